@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian 12 machine (run as root, or with sudo
+# available): installs what is missing, builds, then
+#   ./build.sh run    runs Velkaro on the files in examples/
+#   ./build.sh test   runs every test through ctest
+#   ./build.sh build  only builds
+# BUILD_DIR (default: build) and CMAKE_ARGS are passed through.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+build_dir=${BUILD_DIR:-build}
+# shellcheck disable=SC2086
+cmake -S . -B "$build_dir" -G Ninja ${CMAKE_ARGS:-}
+cmake --build "$build_dir" -j "$(nproc)"
+
+case "${1:-build}" in
+  run)
+    "$build_dir/cli/velkaro-cli" --words examples/Hoofdletters.txt --output "$build_dir/journaal-processed.ctm" examples/journaal.ctm
+    echo "Processed transcript: $build_dir/journaal-processed.ctm"
+    ;;
+  test)
+    cd "$build_dir"
+    ctest --output-on-failure -j "$(nproc)"
+    ;;
+  build) ;;
+  *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,12 @@
+#include "IVelkaroDisplay.h"
+
+#include "VelkaroError.h"
+
+void IVelkaroDisplay::setGridCell(int column, int row, const QString &text)
+{
+    if (column < 0 || column >= gridColumns)
+        throw VelkaroError(QStringLiteral("Column index, %1, out of bounds").arg(column));
+    if (row < 0 || row >= gridRows)
+        throw VelkaroError(QStringLiteral("Row index, %1, out of bounds").arg(row));
+    writeGridCell(column, row, text);
+}

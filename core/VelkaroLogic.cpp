@@ -1,0 +1,285 @@
+#include "VelkaroLogic.h"
+
+#include "FileNames.h"
+#include "IVelkaroDisplay.h"
+#include "TextFile.h"
+#include "VelkaroError.h"
+
+#include <unordered_map>
+
+namespace {
+
+QString number(qsizetype n)
+{
+    return QString::number(n);
+}
+
+QChar separatorOf(const QString &firstLine)
+{
+    return firstLine.contains(u'\t') ? QChar(u'\t') : QChar(u' ');
+}
+
+} // namespace
+
+VelkaroLogic::VelkaroLogic(IVelkaroDisplay &display)
+    : display(display)
+{
+}
+
+VelkaroLogic::~VelkaroLogic() = default;
+
+bool VelkaroLogic::runHandler(const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (...) {
+        display.showFailure(failureText(std::current_exception()));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void VelkaroLogic::FormCreate()
+{
+    // The five lists already exist, empty and of their kinds (VelkaroState).
+    ResetForm();
+
+    dirSetting = FileNames::includeTrailingPathDelimiter(
+        FileNames::includeTrailingPathDelimiter(FileNames::homePath()) + QStringLiteral("Velkaro"));
+    fnSetting = QStringLiteral("velkarosetting.xml");
+    deSettingXML = dirSetting + fnSetting;
+
+    ReadSettings();
+
+    display.setActivePage(Page::tiGetallen);
+}
+
+void VelkaroLogic::ResetForm()
+{
+    display.setWindowPosition(150, 50);
+    leesDir.clear();
+    fnCTM.clear();
+    fnWoorden.clear();
+    display.setLabelText(Label::laFooter1, QString());
+    display.setLabelText(Label::laFooter2, QString());
+    display.setLabelText(Label::laFooter3, QString());
+}
+
+void VelkaroLogic::CheckProcessReady()
+{
+    display.setMenuItemEnabled(MenuItem::miProcess,
+                               FileNames::fileExists(fnCTM) && FileNames::fileExists(fnWoorden));
+}
+
+void VelkaroLogic::miExitClick()
+{
+    display.closeWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Transcript reading and saving
+
+void VelkaroLogic::miOpenCTMClick()
+{
+    OpenDialogRequest request;
+    request.filterIndex = 1;
+    request.initialDir = openDialogInitialDir;
+    request.fileName = openDialogFileName;
+    QString fileName;
+    if (!display.executeOpenDialog(request, &fileName))
+        return;
+    openDialogFileName = fileName;
+
+    ClearReplacementLists();
+    ReadCTM(fileName);
+    CheckProcessReady();
+}
+
+void VelkaroLogic::ClearReplacementLists()
+{
+    display.clearMemo(Memo::meVervang);
+    display.clearMemo(Memo::meVervangen);
+}
+
+void VelkaroLogic::ReadCTM(const QString &fileName)
+{
+    TextFile::read(fileName, deCTM);
+    // Only now, with the new lines in deCTM, do the names follow the file:
+    // were they set before a failing read, "Save" would propose the new
+    // file's name for the old transcript and overwrite it.
+    fnCTM = fileName;
+    display.setLabelText(Label::laFooter1, FileNames::extractFileName(fnCTM));
+
+    sep = separatorOf(deCTM.at(0));
+
+    // New distinct spellings are collected and merged into deWoordenU in one
+    // go; on failure the words of the lines read so far still get there.
+    QStringList newSpellings;
+    try {
+        const qsizetype lineCount = deCTM.count();
+        for (qsizetype i = 0; i < lineCount; ++i) {
+            deOrde.split(deCTM.at(i));
+            deOrde.requireSixFields();
+            const QStringView word = deOrde.at(4);
+            auto seen = m_addedSpellings.find(word);
+            if (seen == m_addedSpellings.end()) {
+                seen = m_addedSpellings.insert(word.toString()).first;
+                newSpellings.append(*seen);
+            }
+            deWoorden.add(*seen);
+        }
+    } catch (...) {
+        deWoordenU.addAll(newSpellings);
+        throw;
+    }
+    deWoordenU.addAll(newSpellings);
+
+    display.setGridCell(0, 0, number(deWoorden.count()));
+    display.setGridCell(1, 0, QStringLiteral("Number of CTM-words (total)"));
+    display.setGridCell(0, 1, number(deWoordenU.count()));
+    display.setGridCell(1, 1, QStringLiteral("Number of CTM-words (unique"));
+}
+
+void VelkaroLogic::miSaveClick()
+{
+    QString fileName;
+    if (!display.executeSaveDialog(fnCTM, &fileName))
+        return;
+    TextFile::write(fileName, deCTM, transcriptFormat);
+}
+
+// ---------------------------------------------------------------------------
+// Capital-word list
+
+void VelkaroLogic::ReadWoordfile(const QString &fileName)
+{
+    TextFile::read(fileName, deHoofd);
+    // Empty lines all compare equal and sort first: at most one is left, here.
+    if (!deHoofd.isEmpty() && deHoofd.at(0).isEmpty())
+        deHoofd.remove(0);
+
+    const QString n = number(deHoofd.count());
+    display.setGridCell(0, 2, n);
+    display.setGridCell(1, 2, QStringLiteral("Number of words in the Hoofdletterlijst"));
+    display.setListBoxContent(deHoofd.entries());
+    display.setLabelText(Label::laNumHLW, n + QStringLiteral(" Hoofdletterwoorden"));
+    display.setLabelText(Label::laFooter3, n + QStringLiteral(" Capital words read"));
+}
+
+void VelkaroLogic::btZoekClick()
+{
+    const QString word = trimBlanks(display.editText(Edit::edZoek));
+    const qsizetype index = deHoofd.indexOf(word);
+    display.setLabelText(Label::laIndex, QStringLiteral("Index of %1: %2").arg(word, number(index)));
+    display.setListBoxSelection(index);
+}
+
+void VelkaroLogic::btAddWoordClick()
+{
+    deHoofd.add(trimBlanks(display.editText(Edit::edZoek)));
+    display.setListBoxContent(deHoofd.entries());
+    display.setLabelText(Label::laNumHLW, number(deHoofd.count()) + QStringLiteral(" Hoofdletterwoorden"));
+}
+
+void VelkaroLogic::btSaveWoordenClick()
+{
+    TextFile::write(fnWoorden, deHoofd);
+    display.setLabelText(Label::laFooter2, QStringLiteral("Woordfile saved as: ") + fnWoorden);
+    display.setLabelText(Label::laFooter3,
+                         number(deHoofd.count()) + QStringLiteral(" Capital words were written"));
+}
+
+void VelkaroLogic::btWoordfileClick()
+{
+    OpenDialogRequest request;
+    request.filterIndex = 2;
+    request.initialDir = openDialogInitialDir;
+    request.fileName = openDialogFileName;
+    QString fileName;
+    if (!display.executeOpenDialog(request, &fileName))
+        return;
+    openDialogFileName = fileName;
+
+    // The file is read before the names follow it: were a file that cannot be
+    // read named here, "Save the Woordenfile" would write the previous list
+    // over it.
+    ReadWoordfile(fileName);
+    fnWoorden = fileName;
+    display.setLabelText(Label::laFooter2, FileNames::extractFileName(fnWoorden));
+    display.setEditText(Edit::edWoordfile, fnWoorden);
+    CheckProcessReady();
+}
+
+// ---------------------------------------------------------------------------
+// Replacement pass
+
+void VelkaroLogic::miProcessClick()
+{
+    SelectUniqueWords();
+    ReplaceWords();
+    display.setActivePage(Page::tiGetallen);
+    display.setMenuItemEnabled(MenuItem::miSave, true);
+}
+
+void VelkaroLogic::SelectUniqueWords()
+{
+    display.clearMemo(Memo::meVervang);
+
+    // Keeps each distinct word the capital-word list knows, in the list's
+    // spelling; the others go. Built anew rather than deleted one by one.
+    deWoordenU.setSorted(false);
+    QStringList kept;
+    QStringList shown;
+    for (const QString &entry : deWoordenU.entries()) {
+        const QStringView word = trimBlanks(QStringView(entry));
+        const qsizetype found = deHoofd.indexOf(word);
+        if (found < 0)
+            continue;
+        kept.append(deHoofd.at(found));
+        shown.append(word.toString());
+    }
+    deWoordenU.assign(kept);
+    deWoordenU.setSorted(true);
+    m_addedSpellings.clear();
+
+    display.appendMemoLines(Memo::meVervang, shown);
+    display.setGridCell(0, 3, number(kept.size()));
+    display.setGridCell(1, 3, QStringLiteral("Number of unique words that will be replaced"));
+}
+
+void VelkaroLogic::ReplaceWords()
+{
+    display.clearMemo(Memo::meVervangen);
+
+    const QChar separator = separatorOf(deCTM.at(0));
+
+    // One look-up per distinct spelling, not per line.
+    std::unordered_map<QString, qsizetype, ViewHash, ViewEqual> lookedUp;
+    QStringList replaced;
+    try {
+        const qsizetype lineCount = deCTM.count();
+        for (qsizetype i = 0; i < lineCount; ++i) {
+            deOrde.split(deCTM.at(i));
+            deOrde.requireSixFields();
+            const QStringView word = deOrde.at(4);
+            auto hit = lookedUp.find(word);
+            if (hit == lookedUp.end())
+                hit = lookedUp.emplace(word.toString(), deWoordenU.indexOf(word)).first;
+            if (hit->second < 0)
+                continue;
+            const QString &spelling = deWoordenU.at(hit->second);
+            replaced.append(spelling);
+            deCTM.replace(i, deOrde.joined(separator, 4, spelling));
+        }
+    } catch (...) {
+        display.appendMemoLines(Memo::meVervangen, replaced);
+        throw;
+    }
+    display.appendMemoLines(Memo::meVervangen, replaced);
+
+    display.setGridCell(0, 4, number(replaced.size()));
+    display.setGridCell(1, 4, QStringLiteral("Total amount of words that was replaced"));
+}

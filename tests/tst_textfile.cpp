@@ -1,0 +1,206 @@
+#include "TextFile.h"
+#include "VelkaroError.h"
+#include "WordList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestTextFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void readLines_data();
+    void readLines();
+    void refusesMalformedUtf8_data();
+    void refusesMalformedUtf8();
+    void cannotOpen_data();
+    void cannotOpen();
+    void refusesTwoGigabytes();
+    void sortedListKeepsFirstSpelling();
+    void write_data();
+    void write();
+    void failingWriteKeepsOldFile_data();
+    void failingWriteKeepsOldFile();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString fileWith(const QByteArray &bytes);
+    static QByteArray contentOf(const QString &fileName);
+    static QString errorOf(const std::function<void()> &f);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestTextFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestTextFile::fileWith(const QByteArray &bytes)
+{
+    const QString name = path(u"file.txt"_s);
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return name;
+}
+
+QByteArray TestTextFile::contentOf(const QString &fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString TestTextFile::errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const VelkaroError &e) {
+        return e.message();
+    }
+    return u"no error"_s;
+}
+
+void TestTextFile::readLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::addRow("empty file") << QByteArray() << QStringList{};
+    QTest::addRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QStringList{};
+    QTest::addRow("one line break") << QByteArray("\n") << QStringList{QString()};
+    QTest::addRow("CR LF, LF and CR") << QByteArray("a\r\nb\nc\rd") << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::addRow("final break adds no line") << QByteArray("a\r\n") << QStringList{u"a"_s};
+    QTest::addRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::addRow("empty lines inside kept") << QByteArray("a\n\n\nb\n") << QStringList{u"a"_s, QString(), QString(), u"b"_s};
+    QTest::addRow("blanks are not trimmed") << QByteArray(" a \t\n") << QStringList{u" a \t"_s};
+    QTest::addRow("byte-order mark skipped once")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx\n\xEF\xBB\xBFy") << QStringList{u"\uFEFFx"_s, u"\uFEFFy"_s};
+    QTest::addRow("NUL is a character") << QByteArray("a\0b\n", 4) << QStringList{QStringLiteral("a\u0000b")};
+    QTest::addRow("multi-byte text") << QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80")
+                                     << QStringList{u"caf\u00E9 \U0001F600"_s};
+}
+
+void TestTextFile::readLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QCOMPARE(TextFile::readLines(fileWith(bytes)), lines);
+}
+
+void TestTextFile::refusesMalformedUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addRow("Latin-1 letter") << QByteArray("caf\xE9\n");
+    QTest::addRow("UTF-16 with its mark") << QByteArray("\xFF\xFEu\0t\0", 6);
+    QTest::addRow("overlong NUL") << QByteArray("a\xC0\x80");
+    QTest::addRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+    QTest::addRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+    QTest::addRow("FE byte") << QByteArray("ok\n\xFE");
+    QTest::addRow("truncated at the end") << QByteArray("ok\n\xE2\x82");
+    QTest::addRow("sequence cut by a line break") << QByteArray("\xE2\n\x82\xAC");
+}
+
+void TestTextFile::refusesMalformedUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    WordList list;
+    list.add(u"before"_s);
+    QCOMPARE(errorOf([&] { TextFile::read(fileWith(bytes), list); }), TextFile::noMappingMessage());
+    QCOMPARE(list.entries(), QStringList{u"before"_s});
+}
+
+void TestTextFile::cannotOpen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("missing file") << u"missing.txt"_s << u"No such file or directory"_s;
+    QTest::addRow("a directory") << u"sub"_s << u"file to open is a directory"_s;
+}
+
+void TestTextFile::cannotOpen()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
+    // A relative name is shown made absolute against the working directory.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    WordList list;
+    list.add(u"before"_s);
+    const QString message = errorOf([&] { TextFile::read(name, list); });
+    QDir::setCurrent(previous);
+    QCOMPARE(message, u"Cannot open file \"%1\". %2"_s.arg(path(name), reason));
+    QCOMPARE(list.count(), 1);
+}
+
+void TestTextFile::refusesTwoGigabytes()
+{
+    const QString name = path(u"huge.ctm"_s);
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    if (!f.resize(qint64(2) * 1024 * 1024 * 1024)) // sparse: no disk space used
+        QSKIP("the file system cannot hold a sparse 2 GiB file");
+    f.close();
+    QCOMPARE(errorOf([&] { TextFile::readLines(name); }),
+             u"Cannot open file \"%1\". Files of 2 GiB or more are not supported"_s.arg(name));
+}
+
+void TestTextFile::sortedListKeepsFirstSpelling()
+{
+    WordList list(WordList::Kind::Sorted);
+    TextFile::read(fileWith("Utrecht\r\namsterdam\r\nutrecht\r\n\r\nAmsterdam\r\n"), list);
+    QCOMPARE(list.entries(), (QStringList{QString(), u"amsterdam"_s, u"Utrecht"_s}));
+}
+
+void TestTextFile::write_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addRow("empty list") << QStringList{} << false << QByteArray("\xEF\xBB\xBF");
+    QTest::addRow("mark and CR LF after every line")
+        << QStringList{u"a"_s, QString(), u"caf\u00E9"_s} << false << QByteArray("\xEF\xBB\xBF" "a\r\n\r\ncaf\xC3\xA9\r\n");
+    QTest::addRow("plain") << QStringList{u"a"_s, u"b"_s} << true << QByteArray("a\nb\n");
+}
+
+void TestTextFile::write()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, plain);
+    QFETCH(QByteArray, bytes);
+    const QString name = fileWith("old content that is longer than the new one");
+    TextFile::write(name, lines, plain ? TextFile::Format{false, false} : TextFile::Format{});
+    QCOMPARE(contentOf(name), bytes);
+    QCOMPARE(TextFile::readLines(name), lines);
+}
+
+void TestTextFile::failingWriteKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("folder does not exist") << u"nofolder/out.ctm"_s
+        << u"Cannot create file \"%1\". No such file or directory"_s;
+    QTest::addRow("target is a directory") << u"sub"_s << u"Cannot create file \"%1\". Filename refers to a directory"_s;
+    QTest::addRow("empty name") << QString() << u"Cannot create file \"\". No such file or directory"_s;
+}
+
+void TestTextFile::failingWriteKeepsOldFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
+    const QString target = name.isEmpty() ? name : path(name);
+    QCOMPARE(errorOf([&] { TextFile::write(target, QStringList{u"x"_s}); }), message.arg(target));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "tst_textfile.moc"

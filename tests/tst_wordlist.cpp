@@ -1,0 +1,154 @@
+#include "VelkaroError.h"
+#include "WordComparison.h"
+#include "WordList.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestWordList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void comparison_data();
+    void comparison();
+    void sortedAddKeepsFirstSpelling();
+    void bulkEqualsOneByOne_data();
+    void bulkEqualsOneByOne();
+    void lookUp();
+    void listErrors();
+    void sortingSwitchedOff();
+    void text();
+};
+
+void TestWordList::comparison_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("sign");
+    QTest::addRow("case ignored") << u"Utrecht"_s << u"UTRECHT"_s << 0;
+    QTest::addRow("accent counts") << u"e"_s << u"\u00E9"_s << -1;
+    QTest::addRow("linguistic, not code point") << u"a"_s << u"B"_s << -1;
+    QTest::addRow("punctuation counts") << u"co-op"_s << u"coop"_s << -1;
+    QTest::addRow("length counts") << u"Leiden"_s << u"Leiden "_s << -1;
+    QTest::addRow("empty first") << QString() << u"a"_s << -1;
+}
+
+void TestWordList::comparison()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, sign);
+    const int c = WordComparison::compare(a, b);
+    QCOMPARE((c > 0) - (c < 0), sign);
+    const int reverse = WordComparison::compare(b, a);
+    QCOMPARE((reverse > 0) - (reverse < 0), -sign);
+}
+
+void TestWordList::sortedAddKeepsFirstSpelling()
+{
+    WordList list(WordList::Kind::Sorted);
+    QCOMPARE(list.add(u"Utrecht"_s), 0);
+    QCOMPARE(list.add(u"amsterdam"_s), 0);
+    QCOMPARE(list.add(u"utrecht"_s), 1); // equal: the existing entry's index
+    QCOMPARE(list.add(u"Amsterdam"_s), 0);
+    QCOMPARE(list.entries(), (QStringList{u"amsterdam"_s, u"Utrecht"_s}));
+}
+
+// assign() and addAll() must give what adding the words one by one gives.
+void TestWordList::bulkEqualsOneByOne_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("words");
+    QTest::addRow("repeats in other cases") << QStringList{}
+        << QStringList{u"Utrecht"_s, u"amsterdam"_s, u"utrecht"_s, QString(), u"Amsterdam"_s, QString()};
+    QTest::addRow("merging keeps the entries already there")
+        << QStringList{u"Leiden"_s, u"Zwolle"_s}
+        << QStringList{u"LEIDEN"_s, u"assen"_s, u"zwolle"_s, u"Breda"_s, u"ASSEN"_s};
+    QTest::addRow("accents are other words") << QStringList{u"cafe"_s}
+        << QStringList{u"caf\u00E9"_s, u"CAFE"_s, u"Caf\u00E9"_s};
+}
+
+void TestWordList::bulkEqualsOneByOne()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, words);
+
+    WordList oneByOne(WordList::Kind::Sorted);
+    for (const QString &w : existing + words)
+        oneByOne.add(w);
+
+    WordList merged(WordList::Kind::Sorted);
+    merged.assign(existing);
+    merged.addAll(words);
+    QCOMPARE(merged.entries(), oneByOne.entries());
+
+    WordList assigned(WordList::Kind::Sorted);
+    assigned.assign(existing + words);
+    QCOMPARE(assigned.entries(), oneByOne.entries());
+}
+
+void TestWordList::lookUp()
+{
+    WordList list(WordList::Kind::Sorted);
+    for (const QString &w : {u"Amsterdam"_s, u"Breda"_s, u"Den Haag"_s, u"Utrecht"_s, u"Zwolle"_s})
+        list.add(w);
+    QCOMPARE(list.indexOf(u"UTRECHT"), 3);
+    QCOMPARE(list.indexOf(u"amsterdam"), 0);
+    QCOMPARE(list.indexOf(u"zwolle"), 4);
+    QCOMPARE(list.indexOf(u"Delft"), -1);
+    QCOMPARE(list.indexOf(u""), -1);
+    QCOMPARE(WordList(WordList::Kind::Sorted).indexOf(u"x"), -1);
+}
+
+void TestWordList::listErrors()
+{
+    WordList plain;
+    plain.add(u"a"_s);
+    auto message = [](auto &&f) {
+        try {
+            f();
+        } catch (const VelkaroError &e) {
+            return e.message();
+        }
+        return QStringLiteral("no error");
+    };
+    QCOMPARE(message([&] { plain.at(1); }), u"List index out of bounds (1)"_s);
+    QCOMPARE(message([&] { plain.at(-1); }), u"List index out of bounds (-1)"_s);
+    QCOMPARE(message([&] { plain.replace(5, u"x"_s); }), u"List index out of bounds (5)"_s);
+    QCOMPARE(message([&] { plain.remove(1); }), u"List index out of bounds (1)"_s);
+
+    WordList sorted(WordList::Kind::Sorted);
+    sorted.add(u"a"_s);
+    QCOMPARE(message([&] { sorted.replace(0, u"b"_s); }), u"Operation not allowed on sorted list"_s);
+}
+
+void TestWordList::sortingSwitchedOff()
+{
+    WordList list(WordList::Kind::Sorted);
+    list.assign({u"b"_s, u"a"_s, u"c"_s});
+    list.setSorted(false);
+    list.replace(0, u"z"_s);
+    list.add(u"B"_s); // appends, no duplicate test
+    QCOMPARE(list.entries(), (QStringList{u"z"_s, u"b"_s, u"c"_s, u"B"_s}));
+    list.setSorted(true);
+    QCOMPARE(list.count(), 4); // re-sorting removes nothing
+    QCOMPARE(list.at(0).toLower(), u"b"_s);
+    QCOMPARE(list.at(1).toLower(), u"b"_s);
+    QCOMPARE(list.at(2), u"c"_s);
+    QCOMPARE(list.at(3), u"z"_s);
+    QCOMPARE(list.indexOf(u"Z"), 3);
+}
+
+void TestWordList::text()
+{
+    WordList list;
+    QCOMPARE(list.text(), QString());
+    list.add(u"a"_s);
+    list.add(QString());
+    QCOMPARE(list.text(), u"a\r\n\r\n"_s);
+}
+
+QTEST_GUILESS_MAIN(TestWordList)
+#include "tst_wordlist.moc"
