@@ -74,6 +74,20 @@ void VelkaroLogic::CheckProcessReady()
                                FileNames::fileExists(fnCTM) && FileNames::fileExists(fnWoorden));
 }
 
+// One open-file dialog serves transcripts and word files: it starts in the
+// reading directory and shows the name accepted last for either.
+bool VelkaroLogic::executeOpenDialog(int filterIndex, QString *fileName)
+{
+    OpenDialogRequest request;
+    request.filterIndex = filterIndex;
+    request.initialDir = openDialogInitialDir;
+    request.fileName = openDialogFileName;
+    if (!display.executeOpenDialog(request, fileName))
+        return false;
+    openDialogFileName = *fileName;
+    return true;
+}
+
 void VelkaroLogic::miExitClick()
 {
     display.closeWindow();
@@ -84,14 +98,9 @@ void VelkaroLogic::miExitClick()
 
 void VelkaroLogic::miOpenCTMClick()
 {
-    OpenDialogRequest request;
-    request.filterIndex = 1;
-    request.initialDir = openDialogInitialDir;
-    request.fileName = openDialogFileName;
     QString fileName;
-    if (!display.executeOpenDialog(request, &fileName))
+    if (!executeOpenDialog(1, &fileName))
         return;
-    openDialogFileName = fileName;
 
     ClearReplacementLists();
     ReadCTM(fileName);
@@ -194,14 +203,9 @@ void VelkaroLogic::btSaveWoordenClick()
 
 void VelkaroLogic::btWoordfileClick()
 {
-    OpenDialogRequest request;
-    request.filterIndex = 2;
-    request.initialDir = openDialogInitialDir;
-    request.fileName = openDialogFileName;
     QString fileName;
-    if (!display.executeOpenDialog(request, &fileName))
+    if (!executeOpenDialog(2, &fileName))
         return;
-    openDialogFileName = fileName;
 
     // The file is read before the names follow it: were a file that cannot be
     // read named here, "Save the Woordenfile" would write the previous list

@@ -96,6 +96,8 @@ protected:
     IVelkaroDisplay &display;
 
 private:
+    bool executeOpenDialog(int filterIndex, QString *fileName);
+
     struct ViewHash
     {
         using is_transparent = void;
