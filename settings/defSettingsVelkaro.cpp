@@ -1,0 +1,5 @@
+#include "defSettingsVelkaro.h"
+
+IXMLInvoerTypePtr deSettings;
+QString gTitel;
+QString gBeschrijving;
