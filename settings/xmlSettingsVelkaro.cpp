@@ -3,6 +3,10 @@
 #include "FileNames.h"
 #include "VelkaroError.h"
 
+#include <QDomAttr>
+#include <QDomCDATASection>
+#include <QDomComment>
+#include <QDomNamedNodeMap>
 #include <QDomNodeList>
 #include <QDomProcessingInstruction>
 #include <QDomText>
@@ -11,6 +15,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTextStream>
 #include <QXmlStreamReader>
 
 namespace {
@@ -152,6 +157,134 @@ QByteArray encoded(const QString &text, const QString &encoding, const QString &
     return bytes;
 }
 
+QString escapedText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'&')
+            out += QLatin1StringView("&amp;");
+        else if (c == u'<')
+            out += QLatin1StringView("&lt;");
+        else if (c == u'>' && i >= 2 && text.at(i - 1) == u']' && text.at(i - 2) == u']')
+            out += QLatin1StringView("&gt;"); // "]]>" may not stand in text
+        else if (c == u'\r')
+            out += QLatin1StringView("&#xd;"); // else read back as a line feed
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString escapedAttribute(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'&': out += QLatin1StringView("&amp;"); break;
+        case u'<': out += QLatin1StringView("&lt;"); break;
+        case u'"': out += QLatin1StringView("&quot;"); break;
+        case u'\t': out += QLatin1StringView("&#x9;"); break;
+        case u'\n': out += QLatin1StringView("&#xa;"); break;
+        case u'\r': out += QLatin1StringView("&#xd;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The element tree written without any whitespace between nodes. QDom's own
+// writer puts a line break after every comment and processing instruction,
+// even when asked for no indentation.
+void appendTree(const QDomNode &node, QString &out)
+{
+    switch (node.nodeType()) {
+    case QDomNode::ElementNode: {
+        const QDomElement element = node.toElement();
+        out += u'<' + element.tagName();
+        const QDomNamedNodeMap attributes = element.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr attribute = attributes.item(i).toAttr();
+            out += u' ' + attribute.name() + QLatin1StringView("=\"") + escapedAttribute(attribute.value()) + u'"';
+        }
+        if (!element.hasChildNodes()) {
+            out += QLatin1StringView("/>");
+            break;
+        }
+        out += u'>';
+        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            appendTree(child, out);
+        out += QLatin1StringView("</") + element.tagName() + u'>';
+        break;
+    }
+    case QDomNode::CDATASectionNode: {
+        QString data = node.toCDATASection().data();
+        data.replace(QLatin1StringView("]]>"), QLatin1StringView("]]]]><![CDATA[>"));
+        out += QLatin1StringView("<![CDATA[") + data + QLatin1StringView("]]>");
+        break;
+    }
+    case QDomNode::TextNode:
+        out += escapedText(node.toText().data());
+        break;
+    case QDomNode::CommentNode: {
+        const QString data = node.toComment().data();
+        out += QLatin1StringView("<!--") + data + (data.endsWith(u'-') ? QLatin1StringView(" -->")
+                                                                         : QLatin1StringView("-->"));
+        break;
+    }
+    case QDomNode::ProcessingInstructionNode: {
+        const QDomProcessingInstruction pi = node.toProcessingInstruction();
+        out += QLatin1StringView("<?") + pi.target() + u' ' + pi.data() + QLatin1StringView("?>");
+        break;
+    }
+    case QDomNode::EntityReferenceNode:
+        out += u'&' + node.nodeName() + u';';
+        break;
+    default:
+        break; // nothing else can stand inside an element
+    }
+}
+
+// The declaration, a DOCTYPE and comments around the document element are
+// written as QDom writes them, each on a line of its own.
+QString serialized(const QDomDocument &document)
+{
+    QString out;
+    for (QDomNode n = document.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement()) {
+            appendTree(n, out);
+        } else {
+            QString part;
+            QTextStream stream(&part);
+            n.save(stream, -1);
+            stream.flush();
+            out += part;
+        }
+    }
+    return out;
+}
+
+// Writes through an unbuffered QSaveFile, so that a short write (a full disk)
+// is seen here: with QFileDevice's buffer it gets lost in flushing and
+// commit() renames the cut-off file over the old one.
+void writeWhole(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw cannotCreate(fileName, file.errorString());
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            throw cannotCreate(fileName, file.errorString());
+        written += n;
+    }
+    if (!file.commit())
+        throw cannotCreate(fileName, file.errorString());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -266,8 +399,7 @@ IXMLInvoerTypePtr LoadInvoer(const QString &fileName)
 
 void saveDocument(const QDomDocument &document, const QString &fileName)
 {
-    // Indent -1: no whitespace at all between elements.
-    const QByteArray bytes = encoded(document.toString(-1), declaredEncoding(document), fileName);
+    const QByteArray bytes = encoded(serialized(document), declaredEncoding(document), fileName);
 
     // A value the parser would refuse (a control character, say) must not
     // reach the file: every later start would fail on it.
@@ -277,9 +409,5 @@ void saveDocument(const QDomDocument &document, const QString &fileName)
         throw cannotCreate(fileName, QStringLiteral("The settings cannot be written as well-formed XML: %1")
                                          .arg(reason));
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotCreate(fileName, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw cannotCreate(fileName, file.errorString());
+    writeWhole(fileName, bytes);
 }
