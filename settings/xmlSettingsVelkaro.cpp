@@ -145,15 +145,15 @@ QString declaredEncoding(const QDomDocument &document)
 
 QByteArray encoded(const QString &text, const QString &encoding, const QString &fileName)
 {
-    if (encoding.isEmpty() || encoding.compare(QLatin1StringView("UTF-8"), Qt::CaseInsensitive) == 0)
-        return text.toUtf8();
-    QStringEncoder encoder(encoding.toLatin1().constData(), QStringConverter::Flag::WriteBom);
+    const bool utf8 = encoding.isEmpty() || encoding.compare(QLatin1StringView("UTF-8"), Qt::CaseInsensitive) == 0;
+    QStringEncoder encoder = utf8 ? QStringEncoder(QStringConverter::Utf8)
+                                  : QStringEncoder(encoding.toLatin1().constData(), QStringConverter::Flag::WriteBom);
     if (!encoder.isValid())
         throw cannotCreate(fileName, QStringLiteral("The encoding \"%1\" is not supported").arg(encoding));
     QByteArray bytes = encoder(text);
     if (encoder.hasError())
         throw cannotCreate(fileName, QStringLiteral("The settings hold characters that the encoding \"%1\" "
-                                                    "cannot store").arg(encoding));
+                                                    "cannot store").arg(utf8 ? QStringLiteral("UTF-8") : encoding));
     return bytes;
 }
 
