@@ -255,6 +255,12 @@ QString serialized(const QDomDocument &document)
     for (QDomNode n = document.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (n.isElement()) {
             appendTree(n, out);
+        } else if (n.isProcessingInstruction() && n.nodeName() == QLatin1StringView("xml")) {
+            // The parser hands a loaded declaration back in single quotes;
+            // written as the program writes a new one, a file keeps its form.
+            QString data = n.toProcessingInstruction().data();
+            data.replace(u'\'', u'"');
+            out += QLatin1StringView("<?xml ") + data + QLatin1StringView("?>\n");
         } else {
             QString part;
             QTextStream stream(&part);

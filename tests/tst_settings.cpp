@@ -253,13 +253,13 @@ void TestSettings::missingElementsAppendedInAccessOrder_data()
         << QByteArray("<?xml version=\"1.0\"?><invoer><waarden><titel>T</titel><beschrijving>B</beschrijving>"
                       "<leesdir>/data/</leesdir><woordfile>W</woordfile></waarden></invoer>")
         << u"/data/"_s
-        << QByteArray("<?xml version='1.0'?>\n<invoer><waarden><titel>T</titel><beschrijving>B</beschrijving>"
+        << QByteArray("<?xml version=\"1.0\"?>\n<invoer><waarden><titel>T</titel><beschrijving>B</beschrijving>"
                       "<leesdir>/data/</leesdir><woordfile>W</woordfile><auteur></auteur></waarden></invoer>");
     QTest::addRow("no auteur, no leesdir")
         << QByteArray("<?xml version=\"1.0\"?><invoer><waarden><woordfile>W</woordfile><titel>T</titel>"
                       "<beschrijving>B</beschrijving></waarden></invoer>")
         << u"/"_s
-        << QByteArray("<?xml version='1.0'?>\n<invoer><waarden><woordfile>W</woordfile><titel>T</titel>"
+        << QByteArray("<?xml version=\"1.0\"?>\n<invoer><waarden><woordfile>W</woordfile><titel>T</titel>"
                       "<beschrijving>B</beschrijving><auteur></auteur><leesdir>/</leesdir></waarden></invoer>");
     QTest::addRow("no waarden")
         << QByteArray("<invoer/>") << u"/"_s
@@ -301,7 +301,7 @@ void TestSettings::handEditedFile()
     // Indentation gone, comments, attributes, the extra element and the
     // hand-written author kept, the byte-order mark not written again.
     QCOMPARE(contentOf(settingsFile()),
-             QByteArray("<?xml version='1.0' encoding='UTF-8'?>\n<!-- Velkaro settings, edited by hand -->\n"
+             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Velkaro settings, edited by hand -->\n"
                         "<invoer versie=\"2\"><waarden><titel lang=\"nl\">Nieuw &lt;titel> &amp; zo</titel>"
                         "<auteur>Someone Else</auteur><!-- the description follows -->"
                         "<beschrijving>Hoofdletters &amp; meer</beschrijving><leesdir>/</leesdir>"

@@ -16,6 +16,7 @@ private Q_SLOTS:
 
     void parseErrorMessage_data();
     void parseErrorMessage();
+    void unreadableFile();
     void wrongDocumentElement_data();
     void wrongDocumentElement();
     void readerForms_data();
@@ -119,6 +120,16 @@ void TestXmlSettings::parseErrorMessage()
     QCOMPARE(parts[1], u"Line: %1"_s.arg(line));
     QCOMPARE(parts[2], source);
     QCOMPARE(contentOf(fileName), file); // loading never writes
+}
+
+void TestXmlSettings::unreadableFile()
+{
+    // A folder cannot be read as a file: the parse error's form, line 0.
+    const QStringList parts = errorOf([&] { LoadInvoer(m_dir->path()); }).split(u"\r\n"_s);
+    QCOMPARE(parts.size(), 3);
+    QVERIFY(!parts[0].isEmpty());
+    QCOMPARE(parts[1], u"Line: 0"_s);
+    QCOMPARE(parts[2], QString());
 }
 
 void TestXmlSettings::wrongDocumentElement_data()
