@@ -1,0 +1,11 @@
+#pragma once
+
+#include "IDialogRunner.h"
+
+// The dialog runner of the running program: each dialog is shown modally.
+class DialogRunner : public IDialogRunner
+{
+public:
+    bool runFileDialog(QFileDialog &dialog, QString *path) override;
+    void runMessageBox(QMessageBox &box) override;
+};
