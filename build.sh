@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine (run as root, or with sudo
 # available): installs what is missing, builds, then
-#   ./build.sh run    runs Velkaro on the files in examples/
-#   ./build.sh test   runs every test through ctest
-#   ./build.sh build  only builds
+#   ./build.sh run      opens the Velkaro window (needs a display)
+#   ./build.sh run-cli  runs velkaro-cli on the files in examples/, no display
+#   ./build.sh test     runs every test through ctest (the window tests draw
+#                       off screen, so no display is needed)
+#   ./build.sh build    only builds
 # BUILD_DIR (default: build) and CMAKE_ARGS are passed through.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -26,6 +28,9 @@ cmake --build "$build_dir" -j "$(nproc)"
 
 case "${1:-build}" in
   run)
+    exec "$build_dir/app/velkaro"
+    ;;
+  run-cli)
     "$build_dir/cli/velkaro-cli" --words examples/Hoofdletters.txt --output "$build_dir/journaal-processed.ctm" examples/journaal.ctm
     echo "Processed transcript: $build_dir/journaal-processed.ctm"
     ;;
@@ -34,5 +39,5 @@ case "${1:-build}" in
     ctest --output-on-failure -j "$(nproc)"
     ;;
   build) ;;
-  *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|run-cli|test|build]" >&2; exit 2 ;;
 esac
