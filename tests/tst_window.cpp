@@ -1,0 +1,551 @@
+#include "IDialogRunner.h"
+#include "mainVelkaro.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers the window's dialogs from a script and remembers how each dialog
+// was set up, so no test ever waits on a modal dialog.
+class ScriptedDialogs : public IDialogRunner
+{
+public:
+    struct FileDialogSeen
+    {
+        QFileDialog::AcceptMode acceptMode;
+        QFileDialog::FileMode fileMode;
+        QFileDialog::Options options;
+        QStringList nameFilters;
+        QString selectedNameFilter;
+        QString directory;
+        QString nameBox;
+        QString title;
+        QWidget *parent;
+    };
+    struct MessageBoxSeen
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        Qt::TextFormat textFormat;
+        QWidget *parent;
+    };
+
+    // std::nullopt: the user cancels.
+    QList<std::optional<QString>> answers;
+    QList<FileDialogSeen> fileDialogs;
+    QList<MessageBoxSeen> messageBoxes;
+
+    bool runFileDialog(QFileDialog &dialog, QString *path) override
+    {
+        fileDialogs.append({dialog.acceptMode(), dialog.fileMode(), dialog.options(), dialog.nameFilters(),
+                            dialog.selectedNameFilter(), dialog.directory().absolutePath(),
+                            dialog.selectedFiles().value(0), dialog.windowTitle(), dialog.parentWidget()});
+        if (answers.isEmpty()) {
+            QTest::qFail("a file dialog that the test did not expect", __FILE__, __LINE__);
+            return false;
+        }
+        const std::optional<QString> next = answers.takeFirst();
+        if (next)
+            *path = *next;
+        return next.has_value();
+    }
+
+    void runMessageBox(QMessageBox &box) override
+    {
+        messageBoxes.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons(), box.textFormat(),
+                             box.parentWidget()});
+    }
+};
+
+void writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(name));
+}
+
+QByteArray contentOf(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+const QByteArray capitalWords = "Utrecht\nAmsterdam\nNederland\n";
+const QByteArray transcript = "journaal 1 0.10 0.30 in 0.99\n"
+                              "journaal 1 0.40 0.50 utrecht 0.98\n"
+                              "journaal 1 0.90 0.20 en 0.97\n"
+                              "journaal 1 1.10 0.40 amsterdam 0.95\n"
+                              "journaal 1 1.50 0.40 utrecht 0.90\n";
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startedState();
+    void startupReadsTheWordListOfTheSettings();
+    void failingStartupStillOpensAUsableWindow();
+    void openProcessSave();
+    void failureReachesTheMessageBox();
+    void searchRunsTwiceOnSearch();
+    void searchRunsBeforeTheAdd();
+    void searchRunsBeforeTheSave();
+    void tabHeaderClickSearchesOnce();
+    void enterAndSpeedButtonsDoNotSearch();
+    void sizesHoldWhenEnlarged();
+    void exitClosesTheWindow();
+
+private:
+    QString path(const QString &name) const { return m_files->filePath(name); }
+    // A shown, active window, so focus moves as for a user.
+    std::unique_ptr<TformVelkaro> shownWindow();
+    // Fills the capital-word list through "Select the "Woordfile"" and types
+    // `word` into the search edit, which keeps the focus.
+    void prepareSearch(TformVelkaro &w, const QString &word);
+    void clickMenuItem(TformVelkaro &w, const char *name);
+    static QString labelText(const TformVelkaro &w, const char *name);
+    static QString gridRow(const TformVelkaro &w, int row);
+
+    template<typename T>
+    static T *control(const TformVelkaro &w, const char *name)
+    {
+        T *found = w.findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<QTemporaryDir> m_files;
+    QString m_previousCurrent;
+    ScriptedDialogs m_dialogs;
+};
+
+void TestWindow::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_config->isValid() && m_files->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    // The default word file is a bare name, looked for in the current folder.
+    m_previousCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_files->path()));
+    m_dialogs = ScriptedDialogs();
+}
+
+void TestWindow::cleanup()
+{
+    QDir::setCurrent(m_previousCurrent);
+    QVERIFY2(m_dialogs.answers.isEmpty(), "scripted dialog answers left unused");
+}
+
+std::unique_ptr<TformVelkaro> TestWindow::shownWindow()
+{
+    auto w = std::make_unique<TformVelkaro>(&m_dialogs);
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        qFatal("the window did not become active");
+    return w;
+}
+
+void TestWindow::prepareSearch(TformVelkaro &w, const QString &word)
+{
+    writeFile(path(u"words.txt"_s), capitalWords);
+    m_dialogs.answers = {path(u"words.txt"_s)};
+    QTest::mouseClick(control<QAbstractButton>(w, "btWoordfile"), Qt::LeftButton);
+    control<QTabWidget>(w, "tcData")->setCurrentWidget(control<QWidget>(w, "tiBewerken"));
+    auto *edZoek = control<QLineEdit>(w, "edZoek");
+    edZoek->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(edZoek, word);
+    QVERIFY(edZoek->hasFocus());
+    QCOMPARE(labelText(w, "laIndex"), u"Index Search word"_s);
+}
+
+void TestWindow::clickMenuItem(TformVelkaro &w, const char *name)
+{
+    auto *menuBar = control<QMenuBar>(w, "mbCorrector");
+    QAction *item = control<QAction>(w, name);
+    QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(item).center());
+}
+
+QString TestWindow::labelText(const TformVelkaro &w, const char *name)
+{
+    return control<QLabel>(w, name)->text();
+}
+
+QString TestWindow::gridRow(const TformVelkaro &w, int row)
+{
+    auto *grid = control<QTableWidget>(w, "sgResultaat");
+    auto cell = [&](int column) { return grid->item(row, column) ? grid->item(row, column)->text() : QString(); };
+    return cell(0) + u'|' + cell(1);
+}
+
+void TestWindow::startedState()
+{
+    TformVelkaro w(&m_dialogs);
+
+    QCOMPARE(w.objectName(), u"formVelkaro"_s);
+    QCOMPARE(w.windowTitle(), u"Velkaro"_s);
+    QCOMPARE(w.pos(), QPoint(150, 50));
+    QCOMPARE(w.size(), QSize(1412, 596));
+    QVERIFY(!w.windowIcon().isNull());
+    QVERIFY(m_dialogs.messageBoxes.isEmpty());
+
+    QCOMPARE(labelText(w, "HeaderLabel"), u"Velkaro V1.3"_s);
+    QCOMPARE(control<QLabel>(w, "HeaderLabel")->font().pointSize(), 20);
+    for (const char *image : {"Image1", "Image2"}) {
+        QCOMPARE(control<QLabel>(w, image)->size(), QSize(81, 48));
+        QVERIFY(!control<QLabel>(w, image)->pixmap().isNull());
+    }
+
+    // The four commands in order, with icons; Process and Save disabled.
+    const QList<QAction *> items = control<QMenuBar>(w, "mbCorrector")->actions();
+    QStringList names, texts;
+    for (QAction *item : items) {
+        names << item->objectName();
+        texts << item->text();
+        QVERIFY(!item->icon().isNull());
+        QVERIFY(!item->menu());
+        QVERIFY(item->shortcut().isEmpty());
+    }
+    QCOMPARE(names, (QStringList{u"miExit"_s, u"miOpen"_s, u"miProcess"_s, u"miSave"_s}));
+    QCOMPARE(texts, (QStringList{u"Exit"_s, u"Open"_s, u"Process"_s, u"Save"_s}));
+    QVERIFY(items[0]->isEnabled() && items[1]->isEnabled());
+    QVERIFY(!items[2]->isEnabled() && !items[3]->isEnabled());
+
+    // The five pages in order, "Meta data" in front after start-up.
+    auto *tcData = control<QTabWidget>(w, "tcData");
+    QStringList pageNames, headers;
+    for (int i = 0; i < tcData->count(); ++i) {
+        pageNames << tcData->widget(i)->objectName();
+        headers << tcData->tabText(i);
+        QVERIFY(!tcData->tabIcon(i).isNull());
+    }
+    QCOMPARE(pageNames, (QStringList{u"tiSettings"_s, u"tiGetallen"_s, u"TabItem2"_s, u"TabItem3"_s, u"tiBewerken"_s}));
+    QCOMPARE(headers, (QStringList{u"Settings"_s, u"Meta data"_s, u"Unique Words"_s, u"Words to be replaced"_s,
+                                   u"Elaborate Woordenfile"_s}));
+    QCOMPARE(tcData->currentWidget()->objectName(), u"tiGetallen"_s);
+
+    for (const char *footer : {"laFooter1", "laFooter2", "laFooter3"})
+        QCOMPARE(labelText(w, footer), QString());
+    QCOMPARE(labelText(w, "laNumHLW"), u"laNumHLW"_s);
+    QCOMPARE(labelText(w, "laIndex"), u"Index Search word"_s);
+    QVERIFY(labelText(w, "laFilenaam") != u"laFilenaam"_s);
+    QCOMPARE(control<QListView>(w, "lbHLW")->model()->rowCount(), 0);
+    QVERIFY(control<QPlainTextEdit>(w, "meVervang")->document()->isEmpty());
+    QVERIFY(control<QPlainTextEdit>(w, "meVervangen")->document()->isEmpty());
+
+    auto *grid = control<QTableWidget>(w, "sgResultaat");
+    QCOMPARE(grid->rowCount(), 10);
+    QCOMPARE(grid->columnCount(), 2);
+    QCOMPARE(grid->horizontalHeaderItem(0)->text(), u"Number"_s);
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), u"Description"_s);
+    QCOMPARE(grid->columnWidth(0), 100);
+    QCOMPARE(grid->columnWidth(1), 668);
+    QVERIFY(grid->editTriggers() != QAbstractItemView::NoEditTriggers);
+    for (int row = 0; row < 10; ++row)
+        QCOMPARE(gridRow(w, row), u"|"_s);
+
+    // Settings-page buttons keep the focus away; page-5 buttons take it.
+    for (const char *name : {"btOpenLeesDir", "btWoordfile", "btSlaInstellingenOp"}) {
+        QCOMPARE(control<QWidget>(w, name)->focusPolicy(), Qt::NoFocus);
+        QVERIFY(control<QWidget>(w, name)->font().bold());
+    }
+    for (const char *name : {"btZoek", "btAddWoord", "btSaveWoorden"})
+        QVERIFY(control<QWidget>(w, name)->focusPolicy() & Qt::ClickFocus);
+    QVERIFY(control<QLabel>(w, "Label16")->font().bold());
+    QCOMPARE(control<QGroupBox>(w, "gbSettings")->title(), u"Directories and Files"_s);
+    QCOMPARE(control<QGroupBox>(w, "gbHoofdletterwoorden")->title(), u"Capital words"_s);
+}
+
+void TestWindow::startupReadsTheWordListOfTheSettings()
+{
+    // A first start names "Hoofdletters.txt" in the current folder.
+    writeFile(path(u"Hoofdletters.txt"_s), capitalWords);
+    TformVelkaro w(&m_dialogs);
+
+    QVERIFY(m_dialogs.messageBoxes.isEmpty());
+    QCOMPARE(control<QListView>(w, "lbHLW")->model()->rowCount(), 3);
+    QCOMPARE(labelText(w, "laNumHLW"), u"3 Hoofdletterwoorden"_s);
+    QCOMPARE(labelText(w, "laFooter3"), u"3 Capital words read"_s);
+    QCOMPARE(gridRow(w, 2), u"3|Number of words in the Hoofdletterlijst"_s);
+    QVERIFY(!control<QAction>(w, "miProcess")->isEnabled());
+    QCOMPARE(control<QTabWidget>(w, "tcData")->currentWidget()->objectName(), u"tiGetallen"_s);
+}
+
+void TestWindow::failingStartupStillOpensAUsableWindow()
+{
+    QVERIFY(QDir(m_config->path()).mkpath(u"Velkaro"_s));
+    writeFile(m_config->filePath(u"Velkaro/velkarosetting.xml"_s), "<invoer><waarden>");
+
+    auto w = shownWindow();
+    QCOMPARE(m_dialogs.messageBoxes.size(), 1);
+    QCOMPARE(m_dialogs.messageBoxes[0].title, u"Error"_s);
+    // The sequence stopped before "Meta data" was brought to the front.
+    QCOMPARE(control<QTabWidget>(*w, "tcData")->currentWidget()->objectName(), u"tiBewerken"_s);
+
+    writeFile(path(u"a.ctm"_s), transcript);
+    m_dialogs.answers = {path(u"a.ctm"_s)};
+    clickMenuItem(*w, "miOpen");
+    QCOMPARE(gridRow(*w, 0), u"5|Number of CTM-words (total)"_s);
+    QCOMPARE(m_dialogs.messageBoxes.size(), 1);
+}
+
+void TestWindow::openProcessSave()
+{
+    writeFile(path(u"words.txt"_s), capitalWords);
+    writeFile(path(u"journaal.ctm"_s), transcript);
+    writeFile(path(u"out.ctm"_s), "an older file that Save replaces without a question");
+    auto w = shownWindow();
+    const QString startFolder = QDir(m_config->filePath(u"Velkaro"_s)).absolutePath();
+
+    m_dialogs.answers = {path(u"words.txt"_s)};
+    QTest::mouseClick(control<QAbstractButton>(*w, "btWoordfile"), Qt::LeftButton);
+    QCOMPARE(m_dialogs.fileDialogs.size(), 1);
+    {
+        const auto &seen = m_dialogs.fileDialogs[0];
+        QCOMPARE(seen.parent, w.get());
+        QCOMPARE(seen.acceptMode, QFileDialog::AcceptOpen);
+        // A typed name of a missing file is accepted by the dialog itself.
+        QCOMPARE(seen.fileMode, QFileDialog::AnyFile);
+        QCOMPARE(seen.nameFilters, (QStringList{u"CTM-files (*.ctm)"_s, u"Text-files (*.txt)"_s, u"All files (*.*)"_s}));
+        QCOMPARE(seen.selectedNameFilter, u"Text-files (*.txt)"_s);
+        QCOMPARE(seen.directory, startFolder);
+    }
+    QCOMPARE(labelText(*w, "laFooter2"), u"words.txt"_s);
+    QCOMPARE(control<QLineEdit>(*w, "edWoordfile")->text(), path(u"words.txt"_s));
+    QVERIFY(!control<QAction>(*w, "miProcess")->isEnabled());
+
+    m_dialogs.answers = {path(u"journaal.ctm"_s)};
+    clickMenuItem(*w, "miOpen");
+    QCOMPARE(m_dialogs.fileDialogs.size(), 2);
+    {
+        const auto &seen = m_dialogs.fileDialogs[1];
+        QCOMPARE(seen.selectedNameFilter, u"CTM-files (*.ctm)"_s);
+        QCOMPARE(seen.directory, startFolder);
+        // The name accepted last, for either purpose, stands in the name box.
+        QCOMPARE(seen.nameBox, path(u"words.txt"_s));
+    }
+    QCOMPARE(gridRow(*w, 0), u"5|Number of CTM-words (total)"_s);
+    QCOMPARE(gridRow(*w, 1), u"4|Number of CTM-words (unique"_s);
+    QCOMPARE(labelText(*w, "laFooter1"), u"journaal.ctm"_s);
+    QVERIFY(control<QAction>(*w, "miProcess")->isEnabled());
+    QVERIFY(!control<QAction>(*w, "miSave")->isEnabled());
+
+    control<QTabWidget>(*w, "tcData")->setCurrentIndex(0);
+    clickMenuItem(*w, "miProcess");
+    QCOMPARE(gridRow(*w, 3), u"2|Number of unique words that will be replaced"_s);
+    QCOMPARE(gridRow(*w, 4), u"3|Total amount of words that was replaced"_s);
+    QCOMPARE(control<QPlainTextEdit>(*w, "meVervang")->toPlainText(), u"amsterdam\nutrecht"_s);
+    QCOMPARE(control<QPlainTextEdit>(*w, "meVervangen")->toPlainText(), u"Utrecht\nAmsterdam\nUtrecht"_s);
+    QCOMPARE(control<QTabWidget>(*w, "tcData")->currentWidget()->objectName(), u"tiGetallen"_s);
+    QVERIFY(control<QAction>(*w, "miSave")->isEnabled());
+
+    m_dialogs.answers = {path(u"out.ctm"_s)};
+    clickMenuItem(*w, "miSave");
+    QCOMPARE(m_dialogs.fileDialogs.size(), 3);
+    {
+        const auto &seen = m_dialogs.fileDialogs[2];
+        QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
+        QVERIFY(seen.options & QFileDialog::DontConfirmOverwrite);
+        QCOMPARE(seen.nameBox, path(u"journaal.ctm"_s));
+    }
+    QCOMPARE(contentOf(path(u"out.ctm"_s)), QByteArray("\xEF\xBB\xBF"
+                                                       "journaal 1 0.10 0.30 in 0.99\r\n"
+                                                       "journaal 1 0.40 0.50 Utrecht 0.98\r\n"
+                                                       "journaal 1 0.90 0.20 en 0.97\r\n"
+                                                       "journaal 1 1.10 0.40 Amsterdam 0.95\r\n"
+                                                       "journaal 1 1.50 0.40 Utrecht 0.90\r\n"));
+    QVERIFY(m_dialogs.messageBoxes.isEmpty());
+}
+
+void TestWindow::failureReachesTheMessageBox()
+{
+    auto w = shownWindow();
+    // A name that looks like markup must be shown as typed.
+    const QString missing = path(u"<b>gone</b>.ctm"_s);
+    m_dialogs.answers = {missing};
+    clickMenuItem(*w, "miOpen");
+
+    QCOMPARE(m_dialogs.messageBoxes.size(), 1);
+    const auto &box = m_dialogs.messageBoxes[0];
+    QCOMPARE(box.title, u"Error"_s);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.parent, w.get());
+    QCOMPARE(box.textFormat, Qt::PlainText);
+    QVERIFY2(box.text.startsWith(u"Cannot open file \""_s + missing + u"\". "_s), qPrintable(box.text));
+    QVERIFY(box.text.endsWith(u'.'));
+
+    // The window goes on: the next open works.
+    writeFile(path(u"a.ctm"_s), transcript);
+    m_dialogs.answers = {path(u"a.ctm"_s)};
+    clickMenuItem(*w, "miOpen");
+    QCOMPARE(gridRow(*w, 0), u"5|Number of CTM-words (total)"_s);
+    QCOMPARE(m_dialogs.messageBoxes.size(), 1);
+}
+
+void TestWindow::searchRunsTwiceOnSearch()
+{
+    auto w = shownWindow();
+    prepareSearch(*w, u"utrecht"_s);
+    auto *button = control<QPushButton>(*w, "btZoek");
+
+    QTest::mousePress(button, Qt::LeftButton);
+    QCOMPARE(labelText(*w, "laIndex"), u"Index of utrecht: 2"_s);
+    // Changed between press and release: the click's own search sees it.
+    control<QLineEdit>(*w, "edZoek")->setText(u"amsterdam"_s);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QCOMPARE(labelText(*w, "laIndex"), u"Index of amsterdam: 0"_s);
+    QCOMPARE(control<QListView>(*w, "lbHLW")->currentIndex().row(), 0);
+    QVERIFY(control<QListView>(*w, "lbHLW")->selectionModel()->isRowSelected(0));
+}
+
+void TestWindow::searchRunsBeforeTheAdd()
+{
+    auto w = shownWindow();
+    prepareSearch(*w, u"Zwolle"_s);
+    auto *button = control<QPushButton>(*w, "btAddWoord");
+    auto *list = control<QListView>(*w, "lbHLW");
+
+    QTest::mousePress(button, Qt::LeftButton);
+    QCOMPARE(labelText(*w, "laIndex"), u"Index of Zwolle: -1"_s);
+    QCOMPARE(list->model()->rowCount(), 3);
+    QTest::mouseRelease(button, Qt::LeftButton);
+
+    QCOMPARE(list->model()->rowCount(), 4);
+    QCOMPARE(list->model()->index(3, 0).data().toString(), u"Zwolle"_s);
+    QCOMPARE(labelText(*w, "laIndex"), u"Index of Zwolle: -1"_s);
+    QCOMPARE(labelText(*w, "laNumHLW"), u"4 Hoofdletterwoorden"_s);
+    QVERIFY(!list->selectionModel()->hasSelection());
+}
+
+void TestWindow::searchRunsBeforeTheSave()
+{
+    auto w = shownWindow();
+    prepareSearch(*w, u"nederland"_s);
+    auto *button = control<QPushButton>(*w, "btSaveWoorden");
+
+    QTest::mousePress(button, Qt::LeftButton);
+    QCOMPARE(labelText(*w, "laIndex"), u"Index of nederland: 1"_s);
+    QCOMPARE(contentOf(path(u"words.txt"_s)), capitalWords);
+    QTest::mouseRelease(button, Qt::LeftButton);
+
+    QCOMPARE(contentOf(path(u"words.txt"_s)), QByteArray("\xEF\xBB\xBF"
+                                                         "Amsterdam\r\nNederland\r\nUtrecht\r\n"));
+    QCOMPARE(labelText(*w, "laFooter3"), u"3 Capital words were written"_s);
+}
+
+void TestWindow::tabHeaderClickSearchesOnce()
+{
+    auto w = shownWindow();
+    prepareSearch(*w, u"UTRECHT"_s);
+    auto *tabs = control<QTabWidget>(*w, "tcData");
+    QTabBar *bar = tabs->tabBar();
+    const QPoint settingsHeader = bar->tabRect(0).center();
+
+    QTest::mousePress(bar, Qt::LeftButton, {}, settingsHeader);
+    QCOMPARE(labelText(*w, "laIndex"), u"Index of UTRECHT: 2"_s);
+    control<QLineEdit>(*w, "edZoek")->setText(u"amsterdam"_s);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, settingsHeader);
+
+    QCOMPARE(labelText(*w, "laIndex"), u"Index of UTRECHT: 2"_s);
+    QCOMPARE(tabs->currentWidget()->objectName(), u"tiSettings"_s);
+    tabs->setCurrentWidget(control<QWidget>(*w, "tiBewerken"));
+    QVERIFY(control<QListView>(*w, "lbHLW")->selectionModel()->isRowSelected(2));
+}
+
+void TestWindow::enterAndSpeedButtonsDoNotSearch()
+{
+    auto w = shownWindow();
+    prepareSearch(*w, u"utrecht"_s);
+    auto *edZoek = control<QLineEdit>(*w, "edZoek");
+
+    QTest::keyClick(edZoek, Qt::Key_Return);
+    QTest::keyClick(edZoek, Qt::Key_Enter);
+    QCOMPARE(labelText(*w, "laIndex"), u"Index Search word"_s);
+
+    // The speed buttons leave the focus in the edit: no search.
+    m_dialogs.answers = {std::nullopt};
+    QTest::mouseClick(control<QAbstractButton>(*w, "btWoordfile"), Qt::LeftButton);
+    QVERIFY(edZoek->hasFocus());
+    QCOMPARE(labelText(*w, "laIndex"), u"Index Search word"_s);
+}
+
+void TestWindow::sizesHoldWhenEnlarged()
+{
+    auto w = shownWindow();
+    auto *tabs = control<QTabWidget>(*w, "tcData");
+    QCOMPARE(tabs->size(), QSize(1412, 427));
+
+    w->resize(1800, 900);
+    auto sizesAt = [&](QWidget *page) {
+        tabs->setCurrentWidget(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    QTRY_COMPARE(tabs->size(), QSize(1800, 900 - 48 - 24 - 5 - 92));
+    QCOMPARE(control<QWidget>(*w, "ToolBar1")->height(), 48);
+    QCOMPARE(control<QWidget>(*w, "ToolBar1")->width(), 1800);
+    QCOMPARE(control<QWidget>(*w, "mbCorrector")->height(), 24);
+    QCOMPARE(control<QWidget>(*w, "Footer")->height(), 92);
+    QCOMPARE(control<QWidget>(*w, "Footer")->width(), 1800);
+
+    sizesAt(control<QWidget>(*w, "tiSettings"));
+    QCOMPARE(control<QWidget>(*w, "gbSettings")->height(), 273);
+    QCOMPARE(control<QWidget>(*w, "btSlaInstellingenOp")->size(), QSize(181, 25));
+
+    sizesAt(control<QWidget>(*w, "tiBewerken"));
+    auto *left = control<QWidget>(*w, "gbBewerken");
+    auto *right = control<QWidget>(*w, "gbHoofdletterwoorden");
+    QCOMPARE(left->width(), 201);
+    QCOMPARE(control<QWidget>(*w, "edZoek")->width(), 181);
+    QCOMPARE(right->width(), left->parentWidget()->width() - 201);
+    QCOMPARE(right->height(), left->parentWidget()->height());
+    auto *list = control<QWidget>(*w, "lbHLW");
+    auto *count = control<QWidget>(*w, "laNumHLW");
+    QVERIFY(list->height() > 427);
+    QVERIFY(count->geometry().top() > list->geometry().bottom());
+
+    sizesAt(control<QWidget>(*w, "tiGetallen"));
+    QCOMPARE(control<QWidget>(*w, "sgResultaat")->size(), control<QWidget>(*w, "tiGetallen")->size());
+}
+
+void TestWindow::exitClosesTheWindow()
+{
+    auto w = shownWindow();
+    clickMenuItem(*w, "miExit");
+    QVERIFY(!w->isVisible());
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
