@@ -499,14 +499,11 @@ void TformVelkaro::appendMemoLines(Memo memo, const QStringList &lines)
     if (lines.isEmpty())
         return;
     // One text, laid out once: hundreds of thousands of lines appended one by
-    // one would hold the window for minutes.
+    // one would hold the window for minutes. (appendPlainText() also beats
+    // setPlainText() on an empty memo, which lays out the whole text anew.)
     QPlainTextEdit *target = memoFor(memo);
     target->setUpdatesEnabled(false);
-    const QString text = lines.join(u'\n');
-    if (target->document()->isEmpty())
-        target->setPlainText(text);
-    else
-        target->appendPlainText(text);
+    target->appendPlainText(lines.join(u'\n'));
     target->setUpdatesEnabled(true);
 }
 
