@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -108,6 +109,7 @@ class TestWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -116,6 +118,7 @@ private Q_SLOTS:
     void failingStartupStillOpensAUsableWindow();
     void openProcessSave();
     void failureReachesTheMessageBox();
+    void folderPicker();
     void searchRunsTwiceOnSearch();
     void searchRunsBeforeTheAdd();
     void searchRunsBeforeTheSave();
@@ -144,11 +147,20 @@ private:
         return found;
     }
 
+    // Where the toolkit's file dialog keeps its own state (QSettings,
+    // resolved once per process), away from every real folder.
+    QTemporaryDir m_toolkitSettings;
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<QTemporaryDir> m_files;
     QString m_previousCurrent;
     ScriptedDialogs m_dialogs;
 };
+
+void TestWindow::initTestCase()
+{
+    QVERIFY(m_toolkitSettings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_toolkitSettings.path());
+}
 
 void TestWindow::init()
 {
@@ -415,6 +427,29 @@ void TestWindow::failureReachesTheMessageBox()
     QCOMPARE(m_dialogs.messageBoxes.size(), 1);
 }
 
+void TestWindow::folderPicker()
+{
+    auto w = shownWindow();
+    const QString chosen = path(u"transcripts"_s);
+    QVERIFY(QDir().mkpath(chosen));
+    m_dialogs.answers = {chosen, std::nullopt};
+
+    QTest::mouseClick(control<QAbstractButton>(*w, "btOpenLeesDir"), Qt::LeftButton);
+    QCOMPARE(m_dialogs.fileDialogs.size(), 1);
+    const auto &seen = m_dialogs.fileDialogs[0];
+    QCOMPARE(seen.title, u"Select your default reading directory "_s);
+    QCOMPARE(seen.fileMode, QFileDialog::Directory);
+    QCOMPARE(seen.parent, w.get());
+    QCOMPARE(seen.directory, QDir(m_config->filePath(u"Velkaro"_s)).absolutePath());
+    QCOMPARE(control<QLineEdit>(*w, "edLeesDir")->text(), chosen + u'/');
+
+    // Cancelling keeps the edit's text.
+    QTest::mouseClick(control<QAbstractButton>(*w, "btOpenLeesDir"), Qt::LeftButton);
+    QCOMPARE(m_dialogs.fileDialogs.size(), 2);
+    QCOMPARE(control<QLineEdit>(*w, "edLeesDir")->text(), chosen + u'/');
+    QVERIFY(m_dialogs.messageBoxes.isEmpty());
+}
+
 void TestWindow::searchRunsTwiceOnSearch()
 {
     auto w = shownWindow();
@@ -521,7 +556,14 @@ void TestWindow::sizesHoldWhenEnlarged()
     QCOMPARE(control<QWidget>(*w, "Footer")->width(), 1800);
 
     sizesAt(control<QWidget>(*w, "tiSettings"));
-    QCOMPARE(control<QWidget>(*w, "gbSettings")->height(), 273);
+    auto *settings = control<QWidget>(*w, "gbSettings");
+    QCOMPARE(settings->height(), 273);
+    // Margins count from the group's outer edge, as docked controls do.
+    auto at = [](QWidget *child, QWidget *group) { return child->mapTo(group, QPoint(0, 0)); };
+    QCOMPARE(at(control<QWidget>(*w, "Label16"), settings), QPoint(20, 20));
+    QCOMPARE(at(control<QWidget>(*w, "edTitel"), settings), QPoint(20, 37));
+    QCOMPARE(control<QWidget>(*w, "edTitel")->width(), settings->width() - 40);
+    QCOMPARE(at(control<QWidget>(*w, "Panel7"), settings).y(), 224);
     QCOMPARE(control<QWidget>(*w, "btSlaInstellingenOp")->size(), QSize(181, 25));
 
     sizesAt(control<QWidget>(*w, "tiBewerken"));
@@ -529,6 +571,8 @@ void TestWindow::sizesHoldWhenEnlarged()
     auto *right = control<QWidget>(*w, "gbHoofdletterwoorden");
     QCOMPARE(left->width(), 201);
     QCOMPARE(control<QWidget>(*w, "edZoek")->width(), 181);
+    QCOMPARE(at(control<QWidget>(*w, "Label3"), left), QPoint(10, 25));
+    QCOMPARE(at(control<QWidget>(*w, "lbHLW"), right), QPoint(15, 20));
     QCOMPARE(right->width(), left->parentWidget()->width() - 201);
     QCOMPARE(right->height(), left->parentWidget()->height());
     auto *list = control<QWidget>(*w, "lbHLW");
