@@ -124,6 +124,7 @@ private Q_SLOTS:
     void searchRunsBeforeTheSave();
     void tabHeaderClickSearchesOnce();
     void enterAndSpeedButtonsDoNotSearch();
+    void searchFollowsAnActionThatHidesTheEdit();
     void sizesHoldWhenEnlarged();
     void exitClosesTheWindow();
 
@@ -535,6 +536,25 @@ void TestWindow::enterAndSpeedButtonsDoNotSearch()
     QTest::mouseClick(control<QAbstractButton>(*w, "btWoordfile"), Qt::LeftButton);
     QVERIFY(edZoek->hasFocus());
     QCOMPARE(labelText(*w, "laIndex"), u"Index Search word"_s);
+}
+
+void TestWindow::searchFollowsAnActionThatHidesTheEdit()
+{
+    auto w = shownWindow();
+    prepareSearch(*w, u"utrecht"_s);
+    writeFile(path(u"a.ctm"_s), transcript);
+    m_dialogs.answers = {path(u"a.ctm"_s)};
+    clickMenuItem(*w, "miOpen");
+    QVERIFY(control<QLineEdit>(*w, "edZoek")->hasFocus());
+    QCOMPARE(labelText(*w, "laIndex"), u"Index Search word"_s);
+
+    // "Process" brings "Meta data" to the front, which takes the focus from
+    // the edit; the search runs after "Process" has ended, not inside it.
+    clickMenuItem(*w, "miProcess");
+    QCOMPARE(control<QTabWidget>(*w, "tcData")->currentWidget()->objectName(), u"tiGetallen"_s);
+    QVERIFY(control<QAction>(*w, "miSave")->isEnabled());
+    QCOMPARE(labelText(*w, "laIndex"), u"Index Search word"_s);
+    QTRY_COMPARE(labelText(*w, "laIndex"), u"Index of utrecht: 2"_s);
 }
 
 void TestWindow::sizesHoldWhenEnlarged()

@@ -155,7 +155,7 @@ void TformVelkaro::FormCreate()
 {
     // A failing step has been shown and stops the sequence; the window still
     // opens, in whatever state the steps before it left.
-    m_logic.runHandler([this] { m_logic.FormCreate(); });
+    runHandler(&VelkaroSettingsLogic::FormCreate);
 }
 
 // ---------------------------------------------------------------------------
@@ -405,16 +405,23 @@ QWidget *TformVelkaro::createBewerkenPage()
 // ---------------------------------------------------------------------------
 // User events: each forwards to the logic operation of the same name.
 
-void TformVelkaro::miExitClick() { m_logic.runHandler([this] { m_logic.miExitClick(); }); }
-void TformVelkaro::miOpenCTMClick() { m_logic.runHandler([this] { m_logic.miOpenCTMClick(); }); }
-void TformVelkaro::miProcessClick() { m_logic.runHandler([this] { m_logic.miProcessClick(); }); }
-void TformVelkaro::miSaveClick() { m_logic.runHandler([this] { m_logic.miSaveClick(); }); }
-void TformVelkaro::btOpenLeesDirClick() { m_logic.runHandler([this] { m_logic.btOpenLeesDirClick(); }); }
-void TformVelkaro::btWoordfileClick() { m_logic.runHandler([this] { m_logic.btWoordfileClick(); }); }
-void TformVelkaro::btSlaInstellingenOpClick() { m_logic.runHandler([this] { m_logic.btSlaInstellingenOpClick(); }); }
-void TformVelkaro::btZoekClick() { m_logic.runHandler([this] { m_logic.btZoekClick(); }); }
-void TformVelkaro::btAddWoordClick() { m_logic.runHandler([this] { m_logic.btAddWoordClick(); }); }
-void TformVelkaro::btSaveWoordenClick() { m_logic.runHandler([this] { m_logic.btSaveWoordenClick(); }); }
+void TformVelkaro::miExitClick() { runHandler(&VelkaroSettingsLogic::miExitClick); }
+void TformVelkaro::miOpenCTMClick() { runHandler(&VelkaroSettingsLogic::miOpenCTMClick); }
+void TformVelkaro::miProcessClick() { runHandler(&VelkaroSettingsLogic::miProcessClick); }
+void TformVelkaro::miSaveClick() { runHandler(&VelkaroSettingsLogic::miSaveClick); }
+void TformVelkaro::btOpenLeesDirClick() { runHandler(&VelkaroSettingsLogic::btOpenLeesDirClick); }
+void TformVelkaro::btWoordfileClick() { runHandler(&VelkaroSettingsLogic::btWoordfileClick); }
+void TformVelkaro::btSlaInstellingenOpClick() { runHandler(&VelkaroSettingsLogic::btSlaInstellingenOpClick); }
+void TformVelkaro::btZoekClick() { runHandler(&VelkaroSettingsLogic::btZoekClick); }
+void TformVelkaro::btAddWoordClick() { runHandler(&VelkaroSettingsLogic::btAddWoordClick); }
+void TformVelkaro::btSaveWoordenClick() { runHandler(&VelkaroSettingsLogic::btSaveWoordenClick); }
+
+void TformVelkaro::runHandler(void (VelkaroSettingsLogic::*operation)())
+{
+    ++m_actionsRunning;
+    m_logic.runHandler([this, operation] { (m_logic.*operation)(); });
+    --m_actionsRunning;
+}
 
 bool TformVelkaro::eventFilter(QObject *watched, QEvent *event)
 {
@@ -423,7 +430,14 @@ bool TformVelkaro::eventFilter(QObject *watched, QEvent *event)
         // edit unchanged; only a move to another control of this window is
         // the edit being left.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return QMainWindow::eventFilter(watched, event);
+        // An action that hides the page ("Process" brings "Meta data" to the
+        // front) takes the focus from the edit while it runs; its search
+        // follows once that action has ended instead of running inside it.
+        if (m_actionsRunning > 0)
+            QMetaObject::invokeMethod(this, &TformVelkaro::btZoekClick, Qt::QueuedConnection);
+        else
             btZoekClick();
     }
     return QMainWindow::eventFilter(watched, event);

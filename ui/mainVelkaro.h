@@ -74,6 +74,8 @@ protected:
 
 private:
     void FormCreate();
+    // Runs a user action through the logic, which shows an escaped error.
+    void runHandler(void (VelkaroSettingsLogic::*operation)());
 
     QWidget *createHeaderBar();
     QMenuBar *createMenuBar();
@@ -92,6 +94,7 @@ private:
 
     std::unique_ptr<IDialogRunner> m_ownDialogs;
     IDialogRunner *m_dialogs = nullptr;
+    int m_actionsRunning = 0;
 
     // Header bar.
     QFrame *ToolBar1 = nullptr;
