@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+// A broken expectation is a finding: say what broke and abort, so libFuzzer
+// keeps the input that did it.
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                      \
+        }                                                                                      \
+    } while (false)
+
+namespace FuzzSupport {
+
+// The folder for the files the targets write: every input goes to a file
+// first, since the program only reads files. run_fuzz.sh points
+// VELKARO_FUZZ_SCRATCH at a folder on a memory file system and removes it.
+inline QString scratchFolder()
+{
+    static const QString folder = [] {
+        QString path = qEnvironmentVariable("VELKARO_FUZZ_SCRATCH");
+        if (path.isEmpty())
+            path = QDir::tempPath() + QStringLiteral("/velkaro-fuzz");
+        path += QStringLiteral("/%1").arg(getpid());
+        QDir().mkpath(path);
+        return path;
+    }();
+    return folder;
+}
+
+inline QString writeScratch(const QString &name, const QByteArray &bytes)
+{
+    const QString path = scratchFolder() + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+    return path;
+}
+
+} // namespace FuzzSupport

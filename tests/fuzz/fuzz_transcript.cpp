@@ -1,0 +1,156 @@
+// A capital-word file and a transcript, any bytes, through the logic as the
+// window drives it: choose the word file, open, process, save, process
+// again. Every failure must be one of the program's own messages; every
+// success must leave lines that save, read back and split as intended.
+//
+// Input: word-file bytes, then "\xFF\xFF\xFF", then transcript bytes. With no
+// divider the whole input is the transcript and the word file is fixed.
+
+#include "FuzzSupport.h"
+
+#include "LineFields.h"
+#include "RecordingDisplay.h"
+#include "TextFile.h"
+#include "VelkaroError.h"
+#include "VelkaroLogic.h"
+#include "WordComparison.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QStringList fieldsOf(const QString &line)
+{
+    LineFields f;
+    f.split(line);
+    QStringList out;
+    for (qsizetype i = 0; i < f.count(); ++i)
+        out.append(f.at(i).toString());
+    return out;
+}
+
+// The message of the transcript's first line with fewer than six fields,
+// or nothing when every line has six.
+QString missingFieldFailure(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return QStringLiteral("List index out of bounds (0)");
+    for (const QString &line : lines) {
+        const qsizetype n = fieldsOf(line).size();
+        if (n < 6)
+            return QStringLiteral("List index out of bounds (%1)").arg(qMax(qsizetype(2), n));
+    }
+    return QString();
+}
+
+QString lastFailure(const RecordingDisplay &display)
+{
+    return display.failures.isEmpty() ? QString() : display.failures.last();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qsizetype divider = input.indexOf("\xFF\xFF\xFF");
+    const QByteArray words = divider < 0 ? QByteArray("Utrecht\r\namsterdam\r\nDen Haag\r\n") : input.left(divider);
+    const QByteArray transcript = divider < 0 ? input : input.mid(divider + 3);
+    const QString wordFile = FuzzSupport::writeScratch(QStringLiteral("words.txt"), words);
+    const QString ctmFile = FuzzSupport::writeScratch(QStringLiteral("input.ctm"), transcript);
+    const QString savedFile = FuzzSupport::scratchFolder() + QStringLiteral("/saved.ctm");
+    const QString noMapping = TextFile::noMappingMessage() + u'.';
+
+    RecordingDisplay display;
+    VelkaroLogic logic(display);
+    logic.FormCreate();
+    const VelkaroState &state = logic.state();
+
+    // The capital-word file: read whole, or refused with the list empty.
+    display.openAnswers = {wordFile, ctmFile};
+    if (!logic.runHandler([&] { logic.btWoordfileClick(); })) {
+        FUZZ_CHECK(lastFailure(display) == noMapping);
+        FUZZ_CHECK(state.deHoofd.isEmpty());
+        FUZZ_CHECK(state.fnWoorden.isEmpty());
+    } else {
+        FUZZ_CHECK(display.failures.isEmpty());
+        FUZZ_CHECK(state.fnWoorden == wordFile);
+        FUZZ_CHECK(state.deHoofd.isEmpty() || !state.deHoofd.at(0).isEmpty());
+        FUZZ_CHECK(display.lbHLW == state.deHoofd.entries());
+        FUZZ_CHECK(display.cell(0, 2) == QString::number(state.deHoofd.count()));
+    }
+
+    // The transcript: either every line has six fields and the counts show,
+    // or the decoding message or the list error of the first short line.
+    const qsizetype failuresBefore = display.failures.size();
+    const bool opened = logic.runHandler([&] { logic.miOpenCTMClick(); });
+    QStringList lines;
+    bool decodes = true;
+    try {
+        lines = TextFile::readLines(ctmFile);
+    } catch (const VelkaroError &) {
+        decodes = false;
+    }
+    if (!decodes) {
+        FUZZ_CHECK(!opened && lastFailure(display) == noMapping);
+        FUZZ_CHECK(state.deCTM.isEmpty() && state.fnCTM.isEmpty());
+        return 0;
+    }
+    FUZZ_CHECK(state.deCTM.entries() == lines);
+    const QString shortLine = missingFieldFailure(lines);
+    if (!shortLine.isEmpty()) {
+        FUZZ_CHECK(!opened && lastFailure(display) == shortLine);
+        // The pass stops on the same line with the same message.
+        if (!lines.isEmpty()) {
+            FUZZ_CHECK(!logic.runHandler([&] { logic.miProcessClick(); }));
+            FUZZ_CHECK(lastFailure(display) == shortLine);
+        }
+        return 0;
+    }
+    FUZZ_CHECK(opened && display.failures.size() == failuresBefore);
+    FUZZ_CHECK(display.cell(0, 0) == QString::number(lines.size()));
+    FUZZ_CHECK(state.deWoorden.count() == lines.size());
+    FUZZ_CHECK(state.sep == (lines.first().contains(u'\t') ? u'\t' : u' '));
+
+    // The pass: a line is either kept exactly or rebuilt with the same
+    // fields, field 4 then being the capital-word list's spelling of its word.
+    FUZZ_CHECK(logic.runHandler([&] { logic.miProcessClick(); }));
+    FUZZ_CHECK(display.miSaveEnabled);
+    const QStringList processed = state.deCTM.entries();
+    FUZZ_CHECK(processed.size() == lines.size());
+    qsizetype rewritten = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList before = fieldsOf(lines.at(i));
+        const QString beforeWord = before.at(4);
+        const qsizetype known = state.deWoordenU.indexOf(beforeWord);
+        if (known < 0) {
+            FUZZ_CHECK(processed.at(i) == lines.at(i));
+            continue;
+        }
+        ++rewritten;
+        const QStringList after = fieldsOf(processed.at(i));
+        QStringList expected = before;
+        expected[4] = state.deWoordenU.at(known);
+        FUZZ_CHECK(after == expected);
+        FUZZ_CHECK(state.deHoofd.indexOf(after.at(4)) >= 0);
+        FUZZ_CHECK(state.deHoofd.at(state.deHoofd.indexOf(after.at(4))) == after.at(4));
+    }
+    FUZZ_CHECK(display.meVervangen.size() == rewritten);
+    FUZZ_CHECK(display.cell(0, 4) == QString::number(rewritten));
+
+    // Saved and read back: the same lines, after a byte-order mark, each
+    // ending in CR LF.
+    display.saveAnswers = {savedFile};
+    FUZZ_CHECK(logic.runHandler([&] { logic.miSaveClick(); }));
+    QFile saved(savedFile);
+    FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = saved.readAll();
+    FUZZ_CHECK(savedBytes.startsWith("\xEF\xBB\xBF") && savedBytes.endsWith("\r\n"));
+    FUZZ_CHECK(TextFile::readLines(savedFile) == processed);
+
+    // A second pass changes no line.
+    FUZZ_CHECK(logic.runHandler([&] { logic.miProcessClick(); }));
+    FUZZ_CHECK(state.deCTM.entries() == processed);
+    return 0;
+}
