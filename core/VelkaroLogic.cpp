@@ -240,7 +240,10 @@ void VelkaroLogic::SelectUniqueWords()
     for (const QString &entry : deWoordenU.entries()) {
         const QStringView word = trimBlanks(QStringView(entry));
         const qsizetype found = deHoofd.indexOf(word);
-        if (found < 0)
+        // A spelling holding a NUL (a stray NUL byte in the word file, which
+        // the collation ignores) would end the rewritten line there for every
+        // later reading, and the fields after the word would be lost.
+        if (found < 0 || deHoofd.at(found).contains(QChar(0)))
             continue;
         kept.append(deHoofd.at(found));
         shown.append(word.toString());
