@@ -121,7 +121,11 @@ void write(const QString &fileName, const QStringList &lines, Format format)
         file = std::make_unique<QSaveFile>(fileName);
     else
         file = std::make_unique<QFile>(fileName);
-    if (fileName.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: Qt 6.4's QSaveFile only notices a failing write that goes
+    // through its own write, not one of its buffer's flush on commit, and
+    // would then put a short or empty file in the old one's place. Our
+    // chunks are large, so Qt's buffer adds nothing anyway.
+    if (fileName.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw cannotCreate(fileName, fileName.isEmpty() ? QStringLiteral("No such file or directory")
                                                         : file->errorString());
 
