@@ -25,9 +25,7 @@ done
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DVELKARO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_textfile fuzz_linefields fuzz_transcript)
-  # The settings target exists once the settings layer is built.
-  if grep -q fuzz_settings tests/fuzz/CMakeLists.txt; then targets+=(fuzz_settings); fi
+  targets=(fuzz_textfile fuzz_linefields fuzz_transcript fuzz_settings)
 fi
 nice cmake --build "$build_dir" -j 2 --target "${targets[@]}"
 
