@@ -4,7 +4,9 @@
 
 #include "RecordingDisplay.h"
 #include "TextFile.h"
+#include "VelkaroError.h"
 #include "VelkaroLogic.h"
+#include "VelkaroSettingsLogic.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void hugeSingleLine();
     void capitalWordFileWithNul();
     void capitalWordFileOfLineBreaks();
+    void settingsFileIsDirectory();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -364,6 +367,33 @@ void TestFaults::capitalWordFileOfLineBreaks()
     QCOMPARE(m_display->row(4), u"0|Total amount of words that was replaced"_s);
     QCOMPARE(m_logic->state().deCTM.entries(), TextFile::readLines(path(u"in.ctm"_s)));
     QVERIFY(m_display->failures.isEmpty());
+}
+
+void TestFaults::settingsFileIsDirectory()
+{
+    // Not a file, so taken for a first start: the new settings cannot be
+    // saved over the folder, and the folder and what it holds stay.
+    const QString settings = path(u"config/Velkaro/velkarosetting.xml"_s);
+    QVERIFY(QDir().mkpath(settings));
+    writeFile(settings + u"/keep.txt"_s, "mine");
+    QStandardPaths::setTestModeEnabled(false);
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(u"config"_s)));
+    RecordingDisplay display;
+    VelkaroSettingsLogic logic(display);
+    QString message;
+    try {
+        logic.FormCreate();
+    } catch (const VelkaroError &e) {
+        message = e.message();
+    }
+    qputenv("XDG_CONFIG_HOME", savedConfigHome);
+    QStandardPaths::setTestModeEnabled(true);
+
+    QCOMPARE(message, u"Cannot create file \"%1\". Filename refers to a directory"_s.arg(settings));
+    QVERIFY(QFileInfo(settings).isDir());
+    QCOMPARE(QDir(settings).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{u"keep.txt"_s});
+    QCOMPARE(contentOf(settings + u"/keep.txt"_s), QByteArray("mine"));
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
