@@ -116,6 +116,38 @@ void LineFields::split(QStringView line)
     }
 }
 
+bool LineFields::writesPlain(QStringView field)
+{
+    return !needsQuotes(field);
+}
+
+bool LineFields::splitPlainAscii(QByteArrayView line, QByteArrayView *fields, int capacity, int *count)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(line.data());
+    const auto *end = p + line.size();
+    int n = 0;
+    for (;;) {
+        while (p < end && *p <= 0x20) {
+            if (*p == 0)
+                return false;
+            ++p;
+        }
+        if (p == end)
+            break;
+        if (*p == '"' || n == capacity)
+            return false;
+        const unsigned char *start = p;
+        while (p < end && *p > 0x20) {
+            if (*p >= 0x80)
+                return false;
+            ++p;
+        }
+        fields[n++] = QByteArrayView(reinterpret_cast<const char *>(start), p - start);
+    }
+    *count = n;
+    return true;
+}
+
 QStringView LineFields::at(qsizetype i) const
 {
     if (i < 0 || i >= m_fields.size())

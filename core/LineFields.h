@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,16 @@ public:
     // by `replacement`. A field that would not read back as itself (empty,
     // starting with a quote or a mark, or holding a blank) is written quoted.
     QString joined(QChar separator, qsizetype index, QStringView replacement) const;
+
+    // The fields of a line given as UTF-8, when the rules above reduce to
+    // cutting at bytes 01..20: a line of ASCII without NUL in which no field
+    // starts with a quote. Fills at most `capacity` fields and gives their
+    // number; returns false for any other line (or more fields), which then
+    // needs split().
+    // Whether joined() writes `field` as it stands, without quotes.
+    static bool writesPlain(QStringView field);
+
+    static bool splitPlainAscii(QByteArrayView line, QByteArrayView *fields, int capacity, int *count);
 
 private:
     QVarLengthArray<QStringView, 12> m_fields;

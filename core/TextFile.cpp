@@ -7,9 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -47,70 +55,178 @@ VelkaroError streamWriteError()
     return VelkaroError(QStringLiteral("Stream write error"));
 }
 
-QByteArray readWhole(const QString &fileName)
+// The length of the well-formed UTF-8 sequence that starts with the
+// non-ASCII byte at p, or 0 when it is not one: no stray continuation byte,
+// no overlong form, no surrogate, nothing above U+10FFFF, no FE or FF.
+int sequenceLength(const unsigned char *p, const unsigned char *end)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw cannotOpen(fileName, file.errorString());
-    if (file.size() >= maximumFileSize)
-        throw cannotOpen(fileName, QStringLiteral("Files of 2 GiB or more are not supported"));
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw cannotOpen(fileName, file.errorString());
-    // Devices and pipes report no size up front.
-    if (content.size() >= maximumFileSize)
-        throw cannotOpen(fileName, QStringLiteral("Files of 2 GiB or more are not supported"));
-    return content;
+    const unsigned char b = p[0];
+    auto continuation = [&](qsizetype i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return p + i < end && p[i] >= low && p[i] <= high;
+    };
+    if (b >= 0xC2 && b <= 0xDF)
+        return continuation(1) ? 2 : 0;
+    if (b == 0xE0)
+        return continuation(1, 0xA0) && continuation(2) ? 3 : 0;
+    if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF)
+        return continuation(1) && continuation(2) ? 3 : 0;
+    if (b == 0xED)
+        return continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
+    if (b == 0xF0)
+        return continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
+    if (b >= 0xF1 && b <= 0xF3)
+        return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
+    if (b == 0xF4)
+        return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
+    return 0;
 }
 
-} // namespace
-
-namespace TextFile {
-
-QString noMappingMessage()
+// Checks that [begin, end) is well-formed UTF-8 and cuts it into lines at CR
+// LF, LF or CR in one pass. CR and LF never occur inside a multi-byte
+// sequence, so cutting the bytes is cutting the text. Sixteen bytes at a
+// time are skipped while they hold neither a line break nor a non-ASCII
+// byte, which is nearly always.
+bool cutLines(const char *begin, const char *end, Utf8Spans &lines)
 {
-    return QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
-}
-
-QStringList readLines(const QString &fileName)
-{
-    const QByteArray content = readWhole(fileName);
-    const char *p = content.constData();
-    const char *end = p + content.size();
-    if (content.startsWith("\xEF\xBB\xBF"))
-        p += 3;
-
-    // CR and LF never occur inside a multi-byte UTF-8 sequence, so the bytes
-    // can be cut into lines first and each line decoded on its own. Only the
-    // file's first byte-order mark is skipped; one at the start of a later
-    // line is the character U+FEFF.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QStringList lines;
-    while (p < end) {
-        const char *lineEnd = p;
-        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r')
-            ++lineEnd;
-        lines.append(decoder.decode(QByteArrayView(p, lineEnd - p)));
-        if (decoder.hasError())
-            throw VelkaroError(noMappingMessage());
-        p = lineEnd;
-        if (p < end) {
+    const auto *p = reinterpret_cast<const unsigned char *>(begin);
+    const auto *stop = reinterpret_cast<const unsigned char *>(end);
+    const unsigned char *lineStart = p;
+    while (p < stop) {
+#ifdef __SSE2__
+        if (stop - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const int special = _mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                             v));
+            if (!special) {
+                p += 16;
+                continue;
+            }
+            p += qCountTrailingZeroBits(unsigned(special));
+        }
+#endif
+        const unsigned char c = *p;
+        if (c == '\n' || c == '\r') {
+            lines.push_back(Utf8Span{reinterpret_cast<const char *>(lineStart), qsizetype(p - lineStart)});
             // CR LF is one break; LF CR is two.
-            if (*p == '\r' && p + 1 < end && p[1] == '\n')
+            if (c == '\r' && p + 1 < stop && p[1] == '\n')
                 ++p;
+            lineStart = ++p;
+        } else if (c < 0x80) {
             ++p;
+        } else {
+            const int length = sequenceLength(p, stop);
+            if (!length)
+                return false;
+            p += length;
         }
     }
-    return lines;
+    if (lineStart < stop)
+        lines.push_back(Utf8Span{reinterpret_cast<const char *>(lineStart), qsizetype(stop - lineStart)});
+    return true;
 }
 
-void read(const QString &fileName, WordList &list)
+// The whole content of the file, in one block.
+std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
 {
-    list.assign(readLines(fileName));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw cannotOpen(fileName, file.errorString());
+    const qint64 size = file.size();
+    if (size >= maximumFileSize)
+        throw cannotOpen(fileName, QStringLiteral("Files of 2 GiB or more are not supported"));
+    if (file.isSequential() || size == 0) {
+        // Devices and pipes report no size up front.
+        const QByteArray content = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw cannotOpen(fileName, file.errorString());
+        if (content.size() >= maximumFileSize)
+            throw cannotOpen(fileName, QStringLiteral("Files of 2 GiB or more are not supported"));
+        auto block = std::make_shared<BulkMemory::Block>(size_t(content.size()));
+        std::memcpy(block->data(), content.constData(), size_t(content.size()));
+        return block;
+    }
+    auto block = std::make_shared<BulkMemory::Block>(size_t(size));
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.read(block->data() + done, size - done);
+        if (n < 0)
+            throw cannotOpen(fileName, file.errorString());
+        if (n == 0)
+            break; // shrank while we read: take what is there
+        done += n;
+    }
+    if (done < size) {
+        auto shorter = std::make_shared<BulkMemory::Block>(size_t(done));
+        std::memcpy(shorter->data(), block->data(), size_t(done));
+        return shorter;
+    }
+    return block;
 }
 
-void write(const QString &fileName, const QStringList &lines, Format format)
+// Writes through a chunk of a megabyte, so a million lines make a few dozen
+// writes and no allocation per line.
+class ChunkWriter
+{
+public:
+    ChunkWriter(QFileDevice &file, TextFile::Format format)
+        : m_file(file)
+        , m_buffer(new char[writeChunkSize])
+        , m_lineBreak(format.crlf ? "\r\n" : "\n")
+    {
+        if (format.byteOrderMark)
+            append("\xEF\xBB\xBF", 3);
+    }
+
+    void line(QByteArrayView utf8)
+    {
+        append(utf8.data(), utf8.size());
+        append(m_lineBreak.data(), m_lineBreak.size());
+    }
+
+    void line(QStringView s)
+    {
+        if (s.size() * 3 + 2 > writeChunkSize - m_used) {
+            flush();
+            if (s.size() * 3 + 2 > writeChunkSize) {
+                line(QByteArrayView(s.toUtf8()));
+                return;
+            }
+        }
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        m_used = encoder.appendToBuffer(m_buffer.get() + m_used, s) - m_buffer.get();
+        append(m_lineBreak.data(), m_lineBreak.size());
+    }
+
+    void flush()
+    {
+        if (m_used && m_file.write(m_buffer.get(), m_used) != m_used)
+            throw streamWriteError();
+        m_used = 0;
+    }
+
+private:
+    void append(const char *data, qsizetype size)
+    {
+        while (size > 0) {
+            if (m_used == writeChunkSize)
+                flush();
+            const qsizetype n = std::min(size, writeChunkSize - m_used);
+            std::memcpy(m_buffer.get() + m_used, data, size_t(n));
+            m_used += n;
+            data += n;
+            size -= n;
+        }
+    }
+
+    QFileDevice &m_file;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_used = 0;
+    QLatin1StringView m_lineBreak;
+};
+
+// Creates the file (or a device to write into) and writes it with `body`.
+void writeFile(const QString &fileName, TextFile::Format format, const std::function<void(ChunkWriter &)> &body)
 {
     // QSaveFile writes beside the target and renames over it; a device or a
     // pipe (say /dev/stdout) cannot be replaced that way and is written to.
@@ -128,24 +244,9 @@ void write(const QString &fileName, const QStringList &lines, Format format)
     if (fileName.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw cannotCreate(fileName, fileName.isEmpty() ? QStringLiteral("No such file or directory")
                                                         : file->errorString());
-
-    const QLatin1StringView lineBreak(format.crlf ? "\r\n" : "\n");
-    QByteArray chunk;
-    chunk.reserve(writeChunkSize + 4096);
-    if (format.byteOrderMark)
-        chunk.append("\xEF\xBB\xBF");
-    auto flush = [&] {
-        if (file->write(chunk) != chunk.size())
-            throw streamWriteError();
-        chunk.clear();
-    };
-    for (const QString &line : lines) {
-        chunk.append(line.toUtf8());
-        chunk.append(lineBreak.data(), lineBreak.size());
-        if (chunk.size() >= writeChunkSize)
-            flush();
-    }
-    flush();
+    ChunkWriter writer(*file, format);
+    body(writer);
+    writer.flush();
     if (auto *saveFile = dynamic_cast<QSaveFile *>(file.get())) {
         if (!saveFile->commit())
             throw streamWriteError();
@@ -154,9 +255,66 @@ void write(const QString &fileName, const QStringList &lines, Format format)
     }
 }
 
+} // namespace
+
+namespace TextFile {
+
+QString noMappingMessage()
+{
+    return QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
+}
+
+Utf8Lines readText(const QString &fileName)
+{
+    Utf8Lines text;
+    text.bytes = readWhole(fileName);
+    const char *p = text.bytes->data();
+    const char *end = p + text.bytes->size();
+    // Only the file's first byte-order mark is skipped; one at the start of
+    // a later line is the character U+FEFF.
+    if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    text.lines.reserve(size_t((end - p) / 32 + 16));
+    if (!cutLines(p, end, text.lines))
+        throw VelkaroError(noMappingMessage());
+    return text;
+}
+
+QStringList readLines(const QString &fileName)
+{
+    const Utf8Lines text = readText(fileName);
+    QStringList lines;
+    lines.reserve(qsizetype(text.lines.size()));
+    for (const Utf8Span &s : text.lines)
+        lines.append(s.toString());
+    return lines;
+}
+
+void read(const QString &fileName, WordList &list)
+{
+    list.assign(readText(fileName));
+}
+
+void write(const QString &fileName, const QStringList &lines, Format format)
+{
+    writeFile(fileName, format, [&lines](ChunkWriter &writer) {
+        for (const QString &line : lines)
+            writer.line(QStringView(line));
+    });
+}
+
 void write(const QString &fileName, const WordList &list, Format format)
 {
-    write(fileName, list.entries(), format);
+    writeFile(fileName, format, [&list](ChunkWriter &writer) {
+        const qsizetype n = list.count();
+        if (list.kind() == WordList::Kind::Plain) {
+            for (qsizetype i = 0; i < n; ++i)
+                writer.line(list.utf8At(i).view());
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                writer.line(QStringView(list.stringAt(i)));
+        }
+    });
 }
 
 } // namespace TextFile

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "WordList.h"
+
 #include <QString>
 #include <QStringList>
-
-class WordList;
 
 // Transcripts and capital-word files are read and written whole, one entry a
 // line, always as UTF-8.
@@ -21,6 +21,8 @@ struct Format
 // be well-formed UTF-8, and lines end at CR LF, LF or CR (a final break adds
 // no empty line). Raises "Cannot open file ..." or the decoding message.
 QStringList readLines(const QString &fileName);
+// The same as UTF-8 lines over the file's bytes, without decoding them.
+Utf8Lines readText(const QString &fileName);
 
 // Reads the file into `list` through the list's own add, so a sorted list
 // keeps the first spelling of each word. On failure `list` is untouched.

@@ -5,7 +5,7 @@
 #include "TextFile.h"
 #include "VelkaroError.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +113,23 @@ void VelkaroLogic::ClearReplacementLists()
     display.clearMemo(Memo::meVervangen);
 }
 
+// Field 4 of line i of deCTM as UTF-8; a line with fewer than six fields
+// raises the list error. Plain ASCII lines are cut as bytes; any other line
+// is decoded and split into deOrde by the full rules.
+QByteArrayView VelkaroLogic::wordOfLine(qsizetype i, QByteArray *scratch)
+{
+    const Utf8Span line = deCTM.utf8At(i);
+    QByteArrayView fields[16];
+    int n = 0;
+    if (LineFields::splitPlainAscii(line.view(), fields, 16, &n) && n >= 6)
+        return fields[4];
+    m_lineText = line.toString();
+    deOrde.split(m_lineText);
+    deOrde.requireSixFields();
+    *scratch = deOrde.at(4).toUtf8();
+    return *scratch;
+}
+
 void VelkaroLogic::ReadCTM(const QString &fileName)
 {
     TextFile::read(fileName, deCTM);
@@ -126,25 +143,36 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
 
     // New distinct spellings are collected and merged into deWoordenU in one
     // go; on failure the words of the lines read so far still get there.
-    QStringList newSpellings;
+    const qsizetype lineCount = deCTM.count();
+    m_lineWords.assign(size_t(lineCount), -1);
+    std::vector<qint32> newSpellings;
+    auto addNewSpellings = [&] {
+        m_lineWordsRevision = deCTM.revision();
+        QStringList words;
+        words.reserve(qsizetype(newSpellings.size()));
+        for (qint32 id : newSpellings)
+            words.append(m_spellings.text(id));
+        deWoordenU.addAll(words);
+    };
     try {
-        const qsizetype lineCount = deCTM.count();
+        QByteArray scratch;
         for (qsizetype i = 0; i < lineCount; ++i) {
-            deOrde.split(deCTM.at(i));
-            deOrde.requireSixFields();
-            const QStringView word = deOrde.at(4);
-            auto seen = m_addedSpellings.find(word);
-            if (seen == m_addedSpellings.end()) {
-                seen = m_addedSpellings.insert(word.toString()).first;
-                newSpellings.append(*seen);
+            const QByteArrayView word = wordOfLine(i, &scratch);
+            const qint32 id = m_spellings.intern(word);
+            m_lineWords[size_t(i)] = id;
+            if (size_t(id) >= m_addedToWoordenU.size())
+                m_addedToWoordenU.resize(size_t(id) + 1, 0);
+            if (!m_addedToWoordenU[size_t(id)]) {
+                m_addedToWoordenU[size_t(id)] = 1;
+                newSpellings.push_back(id);
             }
-            deWoorden.add(*seen);
+            deWoorden.addUtf8(word);
         }
     } catch (...) {
-        deWoordenU.addAll(newSpellings);
+        addNewSpellings();
         throw;
     }
-    deWoordenU.addAll(newSpellings);
+    addNewSpellings();
 
     display.setGridCell(0, 0, number(deWoorden.count()));
     display.setGridCell(1, 0, QStringLiteral("Number of CTM-words (total)"));
@@ -237,7 +265,9 @@ void VelkaroLogic::SelectUniqueWords()
     deWoordenU.setSorted(false);
     QStringList kept;
     QStringList shown;
-    for (const QString &entry : deWoordenU.entries()) {
+    const qsizetype n = deWoordenU.count();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &entry = deWoordenU.stringAt(i);
         const QStringView word = trimBlanks(QStringView(entry));
         const qsizetype found = deHoofd.indexOf(word);
         // A spelling holding a NUL (a stray NUL byte in the word file, which
@@ -245,16 +275,42 @@ void VelkaroLogic::SelectUniqueWords()
         // later reading, and the fields after the word would be lost.
         if (found < 0 || deHoofd.at(found).contains(QChar(0)))
             continue;
-        kept.append(deHoofd.at(found));
-        shown.append(word.toString());
+        kept.append(deHoofd.stringAt(found));
+        shown.append(word.size() == entry.size() ? entry : word.toString());
     }
     deWoordenU.assign(kept);
     deWoordenU.setSorted(true);
-    m_addedSpellings.clear();
+    std::fill(m_addedToWoordenU.begin(), m_addedToWoordenU.end(), 0);
 
     display.appendMemoLines(Memo::meVervang, shown);
     display.setGridCell(0, 3, number(kept.size()));
     display.setGridCell(1, 3, QStringLiteral("Number of unique words that will be replaced"));
+}
+
+qint32 VelkaroLogic::rewriteLine(qsizetype i, QChar separator, const QString &spelling)
+{
+    const Utf8Span line = deCTM.utf8At(i);
+    QByteArrayView fields[16];
+    int n = 0;
+    if (separator.unicode() < 0x80 && LineFields::writesPlain(spelling)
+        && LineFields::splitPlainAscii(line.view(), fields, 16, &n) && n >= 6) {
+        // Nothing in such a line needs quotes: the rebuilt line is its
+        // fields joined, which can be done on the bytes.
+        const QByteArray word = spelling.toUtf8();
+        m_rebuilt.clear();
+        for (int f = 0; f < n; ++f) {
+            if (f > 0)
+                m_rebuilt.append(char(separator.unicode()));
+            m_rebuilt.append(f == 4 ? QByteArrayView(word) : fields[f]);
+        }
+        deCTM.replaceUtf8(i, m_rebuilt);
+        return m_spellings.intern(word);
+    }
+    m_lineText = line.toString();
+    deOrde.split(m_lineText);
+    deOrde.requireSixFields();
+    deCTM.replace(i, deOrde.joined(separator, 4, spelling));
+    return -1;
 }
 
 void VelkaroLogic::ReplaceWords()
@@ -263,28 +319,41 @@ void VelkaroLogic::ReplaceWords()
 
     const QChar separator = separatorOf(deCTM.at(0));
 
-    // One look-up per distinct spelling, not per line.
-    std::unordered_map<QString, qsizetype, ViewHash, ViewEqual> lookedUp;
+    // One look-up per distinct spelling, not per line; and while deCTM is as
+    // ReadCTM (or the last pass) left it, the lines need no splitting to find
+    // their words.
+    const qsizetype lineCount = deCTM.count();
+    const bool knownWords = m_lineWordsRevision == deCTM.revision() && qsizetype(m_lineWords.size()) == lineCount;
+    if (!knownWords)
+        m_lineWords.assign(size_t(lineCount), -1);
+    constexpr qint32 notLookedUp = -2;
+    std::vector<qint32> lookedUp(size_t(m_spellings.count()), notLookedUp);
     QStringList replaced;
     try {
-        const qsizetype lineCount = deCTM.count();
+        QByteArray scratch;
         for (qsizetype i = 0; i < lineCount; ++i) {
-            deOrde.split(deCTM.at(i));
-            deOrde.requireSixFields();
-            const QStringView word = deOrde.at(4);
-            auto hit = lookedUp.find(word);
-            if (hit == lookedUp.end())
-                hit = lookedUp.emplace(word.toString(), deWoordenU.indexOf(word)).first;
-            if (hit->second < 0)
+            qint32 id = m_lineWords[size_t(i)];
+            if (id < 0) {
+                id = m_spellings.intern(wordOfLine(i, &scratch));
+                m_lineWords[size_t(i)] = id;
+            }
+            if (size_t(id) >= lookedUp.size())
+                lookedUp.resize(size_t(m_spellings.count()), notLookedUp);
+            qint32 &index = lookedUp[size_t(id)];
+            if (index == notLookedUp)
+                index = qint32(deWoordenU.indexOf(m_spellings.text(id)));
+            if (index < 0)
                 continue;
-            const QString &spelling = deWoordenU.at(hit->second);
+            const QString &spelling = deWoordenU.stringAt(index);
             replaced.append(spelling);
-            deCTM.replace(i, deOrde.joined(separator, 4, spelling));
+            m_lineWords[size_t(i)] = rewriteLine(i, separator, spelling);
         }
     } catch (...) {
+        m_lineWordsRevision = deCTM.revision();
         display.appendMemoLines(Memo::meVervangen, replaced);
         throw;
     }
+    m_lineWordsRevision = deCTM.revision();
     display.appendMemoLines(Memo::meVervangen, replaced);
 
     display.setGridCell(0, 4, number(replaced.size()));

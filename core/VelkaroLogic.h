@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineFields.h"
+#include "SpellingTable.h"
 #include "TextFile.h"
 #include "WordList.h"
 
@@ -8,7 +9,7 @@
 #include <QString>
 
 #include <functional>
-#include <unordered_set>
+#include <vector>
 
 class IVelkaroDisplay;
 
@@ -98,20 +99,24 @@ protected:
 private:
     bool executeOpenDialog(int filterIndex, QString *fileName);
 
-    struct ViewHash
-    {
-        using is_transparent = void;
-        size_t operator()(QStringView s) const noexcept { return qHash(s); }
-    };
-    struct ViewEqual
-    {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-    };
-    using SpellingSet = std::unordered_set<QString, ViewHash, ViewEqual>;
+    QByteArrayView wordOfLine(qsizetype i, QByteArray *scratch);
+    // Line i with its word replaced by `spelling`, the fields joined by
+    // `separator`; returns the spelling's number when the new line is known
+    // to split back with it as its word, else -1.
+    qint32 rewriteLine(qsizetype i, QChar separator, const QString &spelling);
 
-    // Exact spellings already added to deWoordenU (as an entry or as equal to
-    // one): adding them again changes nothing, so no collation is needed.
-    // Valid while deWoordenU only grows; cleared when "Process" narrows it.
-    SpellingSet m_addedSpellings;
+    // The spellings of the transcripts' words; for each, whether deWoordenU
+    // has had it added (as an entry or as equal to one), so that adding it
+    // again, which changes nothing, needs no collation. Reset when
+    // "Process" narrows deWoordenU.
+    SpellingTable m_spellings;
+    std::vector<char> m_addedToWoordenU;
+    // For each line of deCTM, the number of its word's spelling, or -1 when
+    // the line has to be split again; valid while deCTM's revision is
+    // m_lineWordsRevision.
+    std::vector<qint32, BulkMemory::Allocator<qint32>> m_lineWords;
+    quint64 m_lineWordsRevision = 0;
+    // The line that deOrde's fields point into, when it had to be decoded.
+    QString m_lineText;
+    QByteArray m_rebuilt;
 };

@@ -20,6 +20,26 @@ QCollator makeCollator()
     return collator;
 }
 
+// Base letters of U+00C0..U+017F (Latin-1 and Latin Extended-A), lower case;
+// two letters for the ligatures and ß. Empty where there is no plain letter.
+const char *const latinBase[] = {
+    // U+00C0
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+    "d", "n", "o", "o", "o", "o", "o", "", "o", "u", "u", "u", "u", "y", "th", "ss",
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+    "d", "n", "o", "o", "o", "o", "o", "", "o", "u", "u", "u", "u", "y", "th", "y",
+    // U+0100
+    "a", "a", "a", "a", "a", "a", "c", "c", "c", "c", "c", "c", "c", "c", "d", "d",
+    "d", "d", "e", "e", "e", "e", "e", "e", "e", "e", "e", "e", "g", "g", "g", "g",
+    "g", "g", "g", "g", "h", "h", "h", "h", "i", "i", "i", "i", "i", "i", "i", "i",
+    "i", "i", "ij", "ij", "j", "j", "k", "k", "k", "l", "l", "l", "l", "l", "l", "l",
+    "l", "l", "l", "n", "n", "n", "n", "n", "n", "n", "n", "n", "o", "o", "o", "o",
+    "o", "o", "oe", "oe", "r", "r", "r", "r", "r", "r", "s", "s", "s", "s", "s", "s",
+    "s", "s", "t", "t", "t", "t", "t", "t", "u", "u", "u", "u", "u", "u", "u", "u",
+    "u", "u", "u", "u", "w", "w", "y", "y", "y", "z", "z", "z", "z", "z", "z", "s",
+};
+static_assert(sizeof(latinBase) / sizeof(latinBase[0]) == 0x180 - 0xC0);
+
 } // namespace
 
 namespace WordComparison {
@@ -42,7 +62,38 @@ QCollatorSortKey sortKey(QStringView s)
 
 int compare(QStringView a, QStringView b)
 {
-    return sortKey(a).compare(sortKey(b));
+    return collator().compare(a, b);
+}
+
+quint64 prefixKey(QStringView s)
+{
+    quint64 key = 0;
+    int bytes = 0;
+    auto put = [&](unsigned char b) {
+        if (bytes < 8) {
+            key |= quint64(b) << (56 - 8 * bytes);
+            ++bytes;
+        }
+    };
+    for (qsizetype i = 0; i < s.size() && bytes < 8; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                put(c + 0x20);
+            else if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+                put(c);
+            else
+                put(0x20); // blanks and punctuation sort before digits and letters
+        } else if (c >= 0xC0 && c < 0x180) {
+            for (const char *p = latinBase[c - 0xC0]; *p; ++p)
+                put(*p);
+        } else if (c >= 0x300 && c < 0x370) {
+            // combining accents only matter after the letters
+        } else {
+            put(0xFF);
+        }
+    }
+    return key;
 }
 
 } // namespace WordComparison

@@ -10,10 +10,9 @@ class QCollator;
 // sorted word list: the user's locale's collation with case ignored and
 // everything else significant, so Utrecht == UTRECHT but e != é.
 //
-// Lists compare sort keys rather than calling the collator for each pair: a
-// key is made once per entry and then compared with memcmp, which is what
-// makes a million look-ups affordable. ICU guarantees that comparing keys
-// gives the same answer as comparing the strings.
+// Every decision is the collator's own compare(). Lists find their way with
+// prefixKey(), a cheap guess at the order, and then confirm each answer
+// with compare(): see WordList.
 namespace WordComparison {
 
 const QCollator &collator();
@@ -22,5 +21,11 @@ QCollatorSortKey sortKey(const QString &s);
 QCollatorSortKey sortKey(QStringView s);
 
 int compare(QStringView a, QStringView b);
+
+// The first eight characters of `s` folded to lower-case ASCII without
+// accents ("Café" -> "cafe"), packed so that comparing two keys as numbers
+// compares the folded prefixes byte by byte; a shorter prefix comes first.
+// It mostly orders words as the collation does, but it is only a guess.
+quint64 prefixKey(QStringView s);
 
 } // namespace WordComparison

@@ -3,8 +3,139 @@
 #include "VelkaroError.h"
 #include "WordComparison.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <algorithm>
+#include <cstring>
 #include <numeric>
+
+namespace {
+
+constexpr qsizetype firstArenaBlock = 64 * 1024;
+constexpr qsizetype largestArenaBlock = 8 * 1024 * 1024;
+
+int sign(int c)
+{
+    return (c > 0) - (c < 0);
+}
+
+using Prefixes = std::vector<quint64, BulkMemory::Allocator<quint64>>;
+using Indexes = std::vector<qsizetype, BulkMemory::Allocator<qsizetype>>;
+
+// The items in ascending order of the word comparison, and for each place
+// whether the item there compares equal to the one before it.
+//
+// Sorting by the collator alone costs a million comparisons for 100,000
+// words. Instead the items are sorted by their prefix keys, which puts
+// nearly all of them in place, and then walked once, comparing neighbours
+// with the collator: those out of order are taken out, sorted by the
+// collator and merged back in. So the collator decides every pair that ends
+// up side by side, and the result is exact whatever the locale.
+struct Ordering
+{
+    Indexes order;
+    std::vector<signed char> equalToPrevious;
+};
+
+Ordering orderByComparison(const QStringList &items, const Prefixes &prefix)
+{
+    const qsizetype n = items.size();
+    auto compare = [&items](qsizetype a, qsizetype b) {
+        return sign(WordComparison::compare(items.at(a), items.at(b)));
+    };
+
+    Indexes order(size_t(n), 0);
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (prefix[a] != prefix[b])
+            return prefix[a] < prefix[b];
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+
+    Ordering result;
+    Indexes &kept = result.order;
+    std::vector<signed char> &keptEqual = result.equalToPrevious;
+    kept.reserve(size_t(n));
+    keptEqual.reserve(size_t(n));
+    std::vector<qsizetype> outliers;
+    for (qsizetype x : order) {
+        if (kept.empty()) {
+            kept.push_back(x);
+            keptEqual.push_back(0);
+            continue;
+        }
+        const int c = compare(kept.back(), x);
+        if (c <= 0) {
+            kept.push_back(x);
+            keptEqual.push_back(c == 0);
+            continue;
+        }
+        // Either x or the one before it is out of place; a single item that
+        // the prefix put too far on is the usual case.
+        if (kept.size() >= 2) {
+            const int before = compare(kept[kept.size() - 2], x);
+            if (before <= 0) {
+                outliers.push_back(kept.back());
+                kept.back() = x;
+                keptEqual.back() = before == 0;
+                continue;
+            }
+        }
+        outliers.push_back(x);
+    }
+    if (outliers.empty())
+        return result;
+
+    std::stable_sort(outliers.begin(), outliers.end(), [&](qsizetype a, qsizetype b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    Ordering merged;
+    merged.order.reserve(size_t(n));
+    merged.equalToPrevious.reserve(size_t(n));
+    bool previousWasKept = false;
+    auto append = [&](qsizetype item, bool kept, signed char knownEqual) {
+        signed char equal = 0;
+        if (!merged.order.empty())
+            equal = kept && previousWasKept ? knownEqual : compare(merged.order.back(), item) == 0;
+        merged.order.push_back(item);
+        merged.equalToPrevious.push_back(equal);
+        previousWasKept = kept;
+    };
+    size_t k = 0;
+    for (qsizetype o : outliers) {
+        // After every kept item that is not greater.
+        size_t low = k;
+        size_t high = kept.size();
+        while (low < high) {
+            const size_t mid = (low + high) / 2;
+            if (compare(kept[mid], o) <= 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        for (; k < low; ++k)
+            append(kept[k], true, keptEqual[k]);
+        append(o, false, 0);
+    }
+    for (; k < kept.size(); ++k)
+        append(kept[k], true, keptEqual[k]);
+    return merged;
+}
+
+} // namespace
+
+QString Utf8Span::toString() const
+{
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(view());
+    }
+    return QString::fromUtf8(data, size);
+}
 
 WordList::WordList(Kind kind)
     : m_kind(kind)
@@ -12,24 +143,120 @@ WordList::WordList(Kind kind)
 {
 }
 
-const QString &WordList::at(qsizetype i) const
+WordList::WordList(const WordList &other)
+    : m_kind(other.m_kind)
+    , m_sorted(other.m_sorted)
+    , m_revision(other.m_revision)
+    , m_spans(other.m_spans)
+    , m_blocks(other.m_blocks)
+    , m_items(other.m_items)
+    , m_prefix(other.m_prefix)
 {
-    if (i < 0 || i >= m_items.size())
+    // The arena's free tail stays the other list's: a copy that grows starts
+    // a block of its own.
+}
+
+WordList &WordList::operator=(const WordList &other)
+{
+    if (this != &other) {
+        WordList copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+WordList::~WordList() = default;
+
+void WordList::checkIndex(qsizetype i) const
+{
+    if (i < 0 || i >= count())
         throw VelkaroError::listIndexOutOfBounds(i);
+}
+
+QString WordList::at(qsizetype i) const
+{
+    checkIndex(i);
+    if (m_kind == Kind::Plain) {
+        const Utf8Span &s = m_spans[size_t(i)];
+        return s.toString();
+    }
     return m_items.at(i);
+}
+
+QStringList WordList::entries() const
+{
+    if (m_kind == Kind::Sorted)
+        return m_items;
+    QStringList result;
+    result.reserve(qsizetype(m_spans.size()));
+    for (const Utf8Span &s : m_spans)
+        result.append(s.toString());
+    return result;
+}
+
+void WordList::reserveArena(qsizetype room)
+{
+    if (room <= m_arenaFree)
+        return;
+    qsizetype size = m_blocks.empty()
+        ? firstArenaBlock
+        : std::min<qsizetype>(qsizetype(m_blocks.back()->size()) * 2, largestArenaBlock);
+    size = std::max(std::max(size, firstArenaBlock), room);
+    m_blocks.push_back(std::make_shared<BulkMemory::Block>(size_t(size)));
+    m_arenaNext = m_blocks.back()->data();
+    m_arenaFree = size;
+}
+
+Utf8Span WordList::copyToArena(QByteArrayView utf8)
+{
+    reserveArena(utf8.size());
+    Utf8Span span{m_arenaNext, utf8.size()};
+    if (utf8.size())
+        std::memcpy(m_arenaNext, utf8.data(), size_t(utf8.size()));
+    m_arenaNext += utf8.size();
+    m_arenaFree -= utf8.size();
+    return span;
+}
+
+Utf8Span WordList::encodeToArena(QStringView s)
+{
+    // At most three bytes for each UTF-16 unit.
+    reserveArena(s.size() * 3);
+    if (s.isEmpty())
+        return Utf8Span{m_arenaNext, 0};
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char *end = encoder.appendToBuffer(m_arenaNext, s);
+    Utf8Span span{m_arenaNext, end - m_arenaNext};
+    m_arenaFree -= span.size;
+    m_arenaNext = end;
+    return span;
+}
+
+void WordList::addUtf8(QByteArrayView utf8)
+{
+    m_spans.push_back(copyToArena(utf8));
+    ++m_revision;
+}
+
+void WordList::replaceUtf8(qsizetype i, QByteArrayView utf8)
+{
+    Utf8Span &s = m_spans[size_t(i)];
+    // Rewriting a line with the text it has already (a second pass) leaves
+    // its bytes where they are.
+    if (s.view() != utf8)
+        s = copyToArena(utf8);
+    ++m_revision;
 }
 
 // Binary search as the list has always done it: the middle is (low+high)/2
 // rounded down, and the search stops at the first equal entry it meets. On a
 // miss the result is the insertion place.
-qsizetype WordList::find(const QCollatorSortKey &key, bool *found) const
+qsizetype WordList::search(QStringView s, qsizetype low, qsizetype high, bool *found) const
 {
-    qsizetype low = 0;
-    qsizetype high = m_items.size() - 1;
     *found = false;
     while (low <= high) {
         const qsizetype mid = (low + high) / 2;
-        const int c = m_keys[mid].compare(key);
+        const int c = WordComparison::compare(m_items.at(mid), s);
         if (c < 0) {
             low = mid + 1;
         } else {
@@ -43,21 +270,51 @@ qsizetype WordList::find(const QCollatorSortKey &key, bool *found) const
     return low;
 }
 
+// The prefix keys narrow the search to the entries with the same prefix;
+// the collator then checks that s belongs there (its neighbours on both
+// sides are smaller and greater) and searches only there. When the check
+// fails, as it can for words whose prefix misleads, the whole list is
+// searched.
+qsizetype WordList::locate(QStringView s, bool *found) const
+{
+    const qsizetype n = m_items.size();
+    const quint64 key = WordComparison::prefixKey(s);
+    qsizetype low = 0;
+    qsizetype high = n;
+    while (low < high) {
+        const qsizetype mid = (low + high) / 2;
+        if (m_prefix[size_t(mid)] < key)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    qsizetype end = low;
+    while (end < n && m_prefix[size_t(end)] == key)
+        ++end;
+    if ((low == 0 || WordComparison::compare(m_items.at(low - 1), s) < 0)
+        && (end == n || WordComparison::compare(s, m_items.at(end)) < 0))
+        return search(s, low, end - 1, found);
+    return search(s, 0, n - 1, found);
+}
+
 qsizetype WordList::add(const QString &s)
 {
+    ++m_revision;
+    if (m_kind == Kind::Plain) {
+        m_spans.push_back(encodeToArena(s));
+        return qsizetype(m_spans.size()) - 1;
+    }
     if (!m_sorted) {
         m_items.append(s);
-        if (keyed())
-            m_keys.push_back(WordComparison::sortKey(s));
+        m_prefix.push_back(WordComparison::prefixKey(s));
         return m_items.size() - 1;
     }
-    QCollatorSortKey key = WordComparison::sortKey(s);
     bool found = false;
-    const qsizetype at = find(key, &found);
+    const qsizetype at = locate(s, &found);
     if (found)
         return at;
     m_items.insert(at, s);
-    m_keys.insert(m_keys.begin() + at, std::move(key));
+    m_prefix.insert(m_prefix.begin() + at, WordComparison::prefixKey(s));
     return at;
 }
 
@@ -65,7 +322,7 @@ qsizetype WordList::indexOf(QStringView s) const
 {
     Q_ASSERT(m_sorted);
     bool found = false;
-    const qsizetype at = find(WordComparison::sortKey(s), &found);
+    const qsizetype at = locate(s, &found);
     return found ? at : -1;
 }
 
@@ -73,154 +330,141 @@ void WordList::replace(qsizetype i, const QString &s)
 {
     if (m_sorted)
         throw VelkaroError(QStringLiteral("Operation not allowed on sorted list"));
-    if (i < 0 || i >= m_items.size())
-        throw VelkaroError::listIndexOutOfBounds(i);
+    checkIndex(i);
+    ++m_revision;
+    if (m_kind == Kind::Plain) {
+        m_spans[size_t(i)] = encodeToArena(s);
+        return;
+    }
     m_items[i] = s;
-    if (keyed())
-        m_keys[i] = WordComparison::sortKey(s);
+    m_prefix[size_t(i)] = WordComparison::prefixKey(s);
 }
 
 void WordList::remove(qsizetype i)
 {
-    if (i < 0 || i >= m_items.size())
-        throw VelkaroError::listIndexOutOfBounds(i);
+    checkIndex(i);
+    ++m_revision;
+    if (m_kind == Kind::Plain) {
+        m_spans.erase(m_spans.begin() + i);
+        return;
+    }
     m_items.remove(i);
-    if (keyed())
-        m_keys.erase(m_keys.begin() + i);
+    m_prefix.erase(m_prefix.begin() + i);
 }
 
 void WordList::setSorted(bool sorted)
 {
-    if (!keyed() || sorted == m_sorted)
+    if (m_kind == Kind::Plain || sorted == m_sorted)
         return;
     m_sorted = sorted;
-    if (sorted)
-        sortByKeys();
+    if (sorted) {
+        ++m_revision;
+        orderItems(std::move(m_items), m_items.size(), false);
+    }
 }
 
 void WordList::clear()
 {
+    ++m_revision;
+    m_spans.clear();
+    m_blocks.clear();
+    m_arenaNext = nullptr;
+    m_arenaFree = 0;
     m_items.clear();
-    m_keys.clear();
+    m_prefix.clear();
 }
 
-// Re-sorts without removing anything; equal entries may end up in any order.
-void WordList::sortByKeys()
+// Puts `items` in order as the list's entries. Of a group of equal items the
+// first `keepAll` all stay (they are the entries already there); of the
+// others an item stays only when no earlier item equals it, if `dedupe`.
+void WordList::orderItems(QStringList items, qsizetype keepAll, bool dedupe)
 {
-    std::vector<qsizetype> order(m_items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [this](qsizetype a, qsizetype b) { return m_keys[a].compare(m_keys[b]) < 0; });
-    QStringList items;
-    items.reserve(m_items.size());
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(m_keys.size());
-    for (qsizetype i : order) {
-        items.append(m_items.at(i));
-        keys.push_back(m_keys[i]);
+    Prefixes prefix;
+    prefix.reserve(size_t(items.size()));
+    for (const QString &s : std::as_const(items))
+        prefix.push_back(WordComparison::prefixKey(s));
+    const Ordering ordering = orderByComparison(items, prefix);
+
+    QStringList sorted;
+    sorted.reserve(items.size());
+    m_prefix.clear();
+    m_prefix.reserve(size_t(items.size()));
+    const size_t n = ordering.order.size();
+    for (size_t run = 0; run < n;) {
+        size_t runEnd = run + 1;
+        while (runEnd < n && ordering.equalToPrevious[runEnd])
+            ++runEnd;
+        qsizetype first = ordering.order[run];
+        bool anyKept = false;
+        for (size_t j = run; j < runEnd; ++j) {
+            const qsizetype item = ordering.order[j];
+            if (!dedupe || item < keepAll) {
+                sorted.append(items.at(item));
+                m_prefix.push_back(prefix[size_t(item)]);
+                anyKept = true;
+            }
+            first = std::min(first, item);
+        }
+        if (!anyKept) {
+            sorted.append(items.at(first));
+            m_prefix.push_back(prefix[size_t(first)]);
+        }
+        run = runEnd;
     }
-    m_items = std::move(items);
-    m_keys = std::move(keys);
+    m_items = std::move(sorted);
 }
-
-namespace {
-
-// The words sorted by key, each group of equal ones reduced to the one that
-// came first.
-struct KeyedWords
-{
-    QStringList items;
-    std::vector<QCollatorSortKey> keys;
-};
-
-KeyedWords sortedFirstOfEach(const QStringList &words)
-{
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(words.size());
-    for (const QString &w : words)
-        keys.push_back(WordComparison::sortKey(w));
-    std::vector<qsizetype> order(words.size());
-    std::iota(order.begin(), order.end(), 0);
-    // Stable, so among equal words the earliest stays in front.
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](qsizetype a, qsizetype b) { return keys[a].compare(keys[b]) < 0; });
-    KeyedWords result;
-    for (qsizetype i : order) {
-        if (!result.keys.empty() && result.keys.back().compare(keys[i]) == 0)
-            continue;
-        result.items.append(words.at(i));
-        result.keys.push_back(keys[i]);
-    }
-    return result;
-}
-
-} // namespace
 
 void WordList::assign(QStringList lines)
 {
-    if (!m_sorted) {
-        m_items = std::move(lines);
-        m_keys.clear();
-        if (keyed()) {
-            m_keys.reserve(m_items.size());
-            for (const QString &s : std::as_const(m_items))
-                m_keys.push_back(WordComparison::sortKey(s));
-        }
+    clear();
+    if (m_kind == Kind::Plain) {
+        m_spans.reserve(size_t(lines.size()));
+        for (const QString &s : std::as_const(lines))
+            m_spans.push_back(encodeToArena(s));
         return;
     }
-    KeyedWords sorted = sortedFirstOfEach(lines);
-    m_items = std::move(sorted.items);
-    m_keys = std::move(sorted.keys);
+    if (!m_sorted) {
+        m_prefix.reserve(size_t(lines.size()));
+        for (const QString &s : std::as_const(lines))
+            m_prefix.push_back(WordComparison::prefixKey(s));
+        m_items = std::move(lines);
+        return;
+    }
+    orderItems(std::move(lines), 0, true);
+}
+
+void WordList::assign(Utf8Lines text)
+{
+    if (m_kind == Kind::Plain) {
+        clear();
+        m_spans = std::move(text.lines);
+        m_blocks.push_back(std::move(text.bytes));
+        return;
+    }
+    QStringList lines;
+    lines.reserve(qsizetype(text.lines.size()));
+    for (const Utf8Span &s : text.lines)
+        lines.append(s.toString());
+    assign(std::move(lines));
 }
 
 void WordList::addAll(const QStringList &words)
 {
-    if (!m_sorted) {
+    if (m_kind == Kind::Plain || !m_sorted) {
         for (const QString &w : words)
             add(w);
         return;
     }
-    KeyedWords incoming = sortedFirstOfEach(words);
-    QStringList items;
-    items.reserve(m_items.size() + incoming.items.size());
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(m_keys.size() + incoming.keys.size());
-    size_t a = 0;
-    size_t b = 0;
-    // Merge; on a tie the entry already in the list wins.
-    while (a < m_keys.size() || b < incoming.keys.size()) {
-        int c;
-        if (a == m_keys.size())
-            c = 1;
-        else if (b == incoming.keys.size())
-            c = -1;
-        else
-            c = m_keys[a].compare(incoming.keys[b]);
-        if (c <= 0) {
-            items.append(m_items.at(qsizetype(a)));
-            keys.push_back(m_keys[a]);
-            ++a;
-            if (c == 0)
-                ++b;
-        } else {
-            items.append(incoming.items.at(qsizetype(b)));
-            keys.push_back(incoming.keys[b]);
-            ++b;
-        }
-    }
-    m_items = std::move(items);
-    m_keys = std::move(keys);
+    ++m_revision;
+    const qsizetype existing = m_items.size();
+    orderItems(m_items + words, existing, true);
 }
 
 QString WordList::text() const
 {
-    qsizetype size = 0;
-    for (const QString &s : m_items)
-        size += s.size() + 2;
     QString result;
-    result.reserve(size);
-    for (const QString &s : m_items) {
-        result += s;
+    for (qsizetype i = 0; i < count(); ++i) {
+        result += at(i);
         result += QLatin1StringView("\r\n");
     }
     return result;

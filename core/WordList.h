@@ -1,11 +1,35 @@
 #pragma once
 
-#include <QCollatorSortKey>
+#include "BulkMemory.h"
+
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <memory>
 #include <vector>
+
+// A run of well-formed UTF-8 bytes: one line of a text, one word.
+struct Utf8Span
+{
+    const char *data = nullptr;
+    qsizetype size = 0;
+
+    QByteArrayView view() const { return QByteArrayView(data, size); }
+    // The text; unlike QString::fromUtf8 this keeps a leading U+FEFF.
+    QString toString() const;
+};
+using Utf8Spans = std::vector<Utf8Span, BulkMemory::Allocator<Utf8Span>>;
+
+// A whole text as read from a file: its bytes and its lines as spans into
+// them. The bytes are shared, so lines can be handed on without copying.
+struct Utf8Lines
+{
+    std::shared_ptr<BulkMemory::Block> bytes;
+    Utf8Spans lines;
+};
 
 // An ordered list of strings, indexed from 0, of one of two kinds fixed at
 // creation:
@@ -16,28 +40,37 @@
 // A sorted list can have its sorting switched off, after which it behaves as
 // a plain list (append, replace in place) until sorting is switched on again
 // and it is re-sorted.
+//
+// A plain list holds a transcript's million lines, so it keeps them as UTF-8
+// spans into a few large blocks (a file's bytes, or its own arena) rather
+// than as a QString each; at() and entries() decode on demand.
 class WordList
 {
 public:
     enum class Kind { Plain, Sorted };
 
     explicit WordList(Kind kind = Kind::Plain);
+    WordList(const WordList &other);
+    WordList &operator=(const WordList &other);
+    WordList(WordList &&) noexcept = default;
+    WordList &operator=(WordList &&) noexcept = default;
+    ~WordList();
 
     Kind kind() const { return m_kind; }
     bool isSorted() const { return m_sorted; }
-    qsizetype count() const { return m_items.size(); }
-    bool isEmpty() const { return m_items.isEmpty(); }
+    qsizetype count() const { return m_kind == Kind::Plain ? qsizetype(m_spans.size()) : m_items.size(); }
+    bool isEmpty() const { return count() == 0; }
 
     // Entry i; outside 0 .. count-1 raises "List index out of bounds (i)".
-    const QString &at(qsizetype i) const;
-    const QStringList &entries() const { return m_items; }
+    QString at(qsizetype i) const;
+    QStringList entries() const;
 
     // Appends (plain, or sorting off) or inserts at the sorted place; on a
     // sorted list an equal entry is kept and its index returned.
     qsizetype add(const QString &s);
 
-    // Index of the entry equal to s by binary search, or -1. Sorted lists
-    // only; a plain list has no look-up.
+    // Index of the entry equal to s, or -1. Sorted lists only; a plain list
+    // has no look-up.
     qsizetype indexOf(QStringView s) const;
 
     void replace(qsizetype i, const QString &s);
@@ -49,6 +82,8 @@ public:
     // this list's own add, but in O(n log n): a sorted list keeps the first
     // of each group of equal lines and ends up sorted.
     void assign(QStringList lines);
+    // The same for a text read from a file; a plain list keeps its bytes.
+    void assign(Utf8Lines text);
 
     // Adds `words` in order, as repeated add() would.
     void addAll(const QStringList &words);
@@ -56,14 +91,40 @@ public:
     // Every entry followed by CR LF, the last one too.
     QString text() const;
 
+    // Plain lists: entry i as UTF-8, unchecked index; valid until the list
+    // changes.
+    Utf8Span utf8At(qsizetype i) const { return m_spans[size_t(i)]; }
+    // Plain lists: appends / replaces with a copy of well-formed UTF-8.
+    void addUtf8(QByteArrayView utf8);
+    void replaceUtf8(qsizetype i, QByteArrayView utf8);
+
+    // Sorted lists: entry i, unchecked index.
+    const QString &stringAt(qsizetype i) const { return m_items.at(i); }
+
+    // Changes with every change of content, so derived data can tell that it
+    // went stale.
+    quint64 revision() const { return m_revision; }
+
 private:
-    bool keyed() const { return m_kind == Kind::Sorted; }
-    qsizetype find(const QCollatorSortKey &key, bool *found) const;
-    void sortByKeys();
+    void reserveArena(qsizetype room);
+    Utf8Span copyToArena(QByteArrayView utf8);
+    Utf8Span encodeToArena(QStringView s);
+    qsizetype locate(QStringView s, bool *found) const;
+    qsizetype search(QStringView s, qsizetype low, qsizetype high, bool *found) const;
+    void checkIndex(qsizetype i) const;
+    void orderItems(QStringList items, qsizetype keepAll, bool dedupe);
 
     Kind m_kind;
     bool m_sorted;
+    quint64 m_revision = 0;
+
+    // Plain lists.
+    Utf8Spans m_spans;
+    std::vector<std::shared_ptr<BulkMemory::Block>> m_blocks;
+    char *m_arenaNext = nullptr;
+    qsizetype m_arenaFree = 0;
+
+    // Sorted lists: the entries and, in entry order, their prefix keys.
     QStringList m_items;
-    // Sorted lists keep one sort key per entry, in entry order.
-    std::vector<QCollatorSortKey> m_keys;
+    std::vector<quint64, BulkMemory::Allocator<quint64>> m_prefix;
 };
