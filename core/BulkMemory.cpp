@@ -1,5 +1,6 @@
 #include "BulkMemory.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #ifdef Q_OS_LINUX
@@ -22,6 +23,11 @@ std::size_t mappedSize(std::size_t bytes)
 
 } // namespace
 
+std::size_t hugeSize(std::size_t bytes)
+{
+    return (bytes + hugePageSize - 1) & ~(hugePageSize - 1);
+}
+
 void *allocate(std::size_t bytes)
 {
     if (bytes < threshold) {
@@ -29,14 +35,26 @@ void *allocate(std::size_t bytes)
             return p;
         throw std::bad_alloc();
     }
-    void *p = mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes < hugePageSize) {
+        void *p = mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return p;
+    }
+    // Huge pages fill only aligned stretches of a mapping, so map a huge
+    // page more than needed and keep the aligned middle.
+    const std::size_t size = hugeSize(bytes);
+    void *p = mmap(nullptr, size + hugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    // Only whole huge pages inside the mapping can be backed by them; the
-    // hint is harmless where the system has none.
-    if (bytes >= hugePageSize)
-        madvise(p, mappedSize(bytes), MADV_HUGEPAGE);
-    return p;
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + hugePageSize - 1) & ~std::uintptr_t(hugePageSize - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    if (start + hugePageSize > aligned)
+        munmap(reinterpret_cast<void *>(aligned + size), start + hugePageSize - aligned);
+    madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(aligned);
 }
 
 void deallocate(void *p, std::size_t bytes) noexcept
@@ -45,8 +63,10 @@ void deallocate(void *p, std::size_t bytes) noexcept
         return;
     if (bytes < threshold)
         std::free(p);
-    else
+    else if (bytes < hugePageSize)
         munmap(p, mappedSize(bytes));
+    else
+        munmap(p, hugeSize(bytes));
 }
 
 #else

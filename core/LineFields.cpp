@@ -2,6 +2,12 @@
 
 #include "VelkaroError.h"
 
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isBlank(QChar c)
@@ -119,6 +125,73 @@ void LineFields::split(QStringView line)
 bool LineFields::writesPlain(QStringView field)
 {
     return !needsQuotes(field);
+}
+
+bool LineFields::plainAsciiWord(QByteArrayView line, QByteArrayView *word)
+{
+#ifdef __SSE2__
+    // A transcript line is about 40 bytes: its first 64 are classified at
+    // once into bit masks, and the fields are found by counting bits.
+    if (line.size() <= 64) {
+        alignas(16) unsigned char bytes[64];
+        std::memset(bytes, ' ', sizeof bytes);
+        std::memcpy(bytes, line.data(), size_t(line.size()));
+        quint64 high = 0;
+        quint64 blank = 0;
+        quint64 nul = 0;
+        quint64 quote = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
+            const quint64 h = quint32(_mm_movemask_epi8(v));
+            // A signed compare: bytes from 0x80 on count as below 0x21 too.
+            const quint64 b = quint32(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21))));
+            const quint64 z = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            const quint64 q = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+            high |= h << (16 * k);
+            blank |= (b & ~h) << (16 * k);
+            nul |= z << (16 * k);
+            quote |= q << (16 * k);
+        }
+        const quint64 starts = ~blank & ((blank << 1) | 1);
+        quint64 rest = starts;
+        for (int f = 0; f < 4 && rest; ++f)
+            rest &= rest - 1;
+        if (!rest)
+            return false;
+        const int start4 = qCountTrailingZeroBits(rest);
+        rest &= rest - 1;
+        if (!rest)
+            return false;
+        const int start5 = qCountTrailingZeroBits(rest);
+        const quint64 upToField5 = (quint64(2) << start5) - 1;
+        if (((high | nul) & upToField5) || (quote & starts & upToField5))
+            return false;
+        const int end4 = qCountTrailingZeroBits(blank & ~((quint64(1) << start4) - 1));
+        *word = line.sliced(start4, end4 - start4);
+        return true;
+    }
+#endif
+    const auto *p = reinterpret_cast<const unsigned char *>(line.data());
+    const auto *end = p + line.size();
+    for (int field = 0;; ++field) {
+        while (p < end && *p <= 0x20) {
+            if (*p == 0)
+                return false;
+            ++p;
+        }
+        if (p == end || *p == '"' || *p >= 0x80)
+            return false;
+        if (field == 5)
+            return true;
+        const unsigned char *start = p;
+        while (p < end && *p > 0x20) {
+            if (*p >= 0x80)
+                return false;
+            ++p;
+        }
+        if (field == 4)
+            *word = QByteArrayView(reinterpret_cast<const char *>(start), p - start);
+    }
 }
 
 bool LineFields::splitPlainAscii(QByteArrayView line, QByteArrayView *fields, int capacity, int *count)

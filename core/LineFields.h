@@ -52,6 +52,11 @@ public:
     // Whether joined() writes `field` as it stands, without quotes.
     static bool writesPlain(QStringView field);
 
+    // Field 4 of a line given as UTF-8 when the line has at least six
+    // fields and what comes before the sixth is plain ASCII as above; what
+    // follows cannot change field 4. False for any other line.
+    static bool plainAsciiWord(QByteArrayView line, QByteArrayView *word);
+
     static bool splitPlainAscii(QByteArrayView line, QByteArrayView *fields, int capacity, int *count);
 
 private:

@@ -1,5 +1,6 @@
 #include "SpellingTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,36 +29,57 @@ quint64 hashBytes(QByteArrayView bytes)
 
 } // namespace
 
-qint32 SpellingTable::intern(QByteArrayView utf8)
+bool SpellingTable::matches(const Slot &slot, QByteArrayView utf8)
 {
-    if (m_slots.empty() || qsizetype(m_hashes.size()) * 2 >= qsizetype(m_slots.size()))
+    const size_t size = size_t(utf8.size());
+    if (slot.size != size)
+        return false;
+    const size_t head = std::min<size_t>(size, sizeof slot.head);
+    return std::memcmp(slot.head, utf8.data(), head) == 0
+        && (size == head || std::memcmp(slot.data + head, utf8.data() + head, size - head) == 0);
+}
+
+qint32 SpellingTable::intern(QByteArrayView utf8, Utf8Span *stored)
+{
+    if (size_t(m_bytes.count()) * 2 >= m_slots.size())
         grow();
-    const quint64 h = hashBytes(utf8);
-    const quint32 tag = quint32(h >> 32);
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = size_t(h) & mask;; slot = (slot + 1) & mask) {
-        const qint32 id = m_slots[slot];
-        if (id < 0) {
-            const qint32 added = qint32(m_hashes.size());
+    for (size_t slot = size_t(hashBytes(utf8)) & mask;; slot = (slot + 1) & mask) {
+        Slot &entry = m_slots[slot];
+        if (!entry.idPlusOne) {
+            const qint32 added = qint32(m_bytes.count());
             m_bytes.addUtf8(utf8);
-            m_hashes.push_back(tag);
-            m_slots[slot] = added;
+            const Utf8Span copy = m_bytes.utf8At(added);
+            entry.data = copy.data;
+            entry.idPlusOne = added + 1;
+            entry.size = quint32(copy.size);
+            std::memcpy(entry.head, copy.data, std::min<size_t>(size_t(copy.size), sizeof entry.head));
+            if (stored)
+                *stored = copy;
             return added;
         }
-        if (m_hashes[size_t(id)] == tag && m_bytes.utf8At(id).view() == utf8)
-            return id;
+        if (matches(entry, utf8)) {
+            if (stored)
+                *stored = Utf8Span{entry.data, qsizetype(entry.size)};
+            return entry.idPlusOne - 1;
+        }
     }
 }
 
 void SpellingTable::grow()
 {
-    const size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
-    m_slots.assign(size, -1);
+    const size_t size = m_slots.empty() ? 4096 : m_slots.size() * 2;
+    m_slots.assign(size, Slot{});
     const size_t mask = size - 1;
-    for (qint32 id = 0; id < qint32(m_hashes.size()); ++id) {
-        size_t slot = size_t(hashBytes(m_bytes.utf8At(id).view())) & mask;
-        while (m_slots[slot] >= 0)
+    for (qint32 id = 0; id < qint32(m_bytes.count()); ++id) {
+        const Utf8Span bytes = m_bytes.utf8At(id);
+        size_t slot = size_t(hashBytes(bytes.view())) & mask;
+        while (m_slots[slot].idPlusOne)
             slot = (slot + 1) & mask;
-        m_slots[slot] = id;
+        Slot &entry = m_slots[slot];
+        entry.data = bytes.data;
+        entry.idPlusOne = id + 1;
+        entry.size = quint32(bytes.size);
+        std::memcpy(entry.head, bytes.data, std::min<size_t>(size_t(bytes.size), sizeof entry.head));
     }
 }

@@ -14,18 +14,34 @@
 class SpellingTable
 {
 public:
-    // The number of the spelling given as UTF-8, numbering it when new.
-    qint32 intern(QByteArrayView utf8);
+    // The number of the spelling given as UTF-8, numbering it when new;
+    // `stored` gets the table's copy of it, which lives as long as the table.
+    qint32 intern(QByteArrayView utf8, Utf8Span *stored = nullptr);
 
     qsizetype count() const { return m_bytes.count(); }
     QByteArrayView utf8(qint32 id) const { return m_bytes.utf8At(id).view(); }
+    Utf8Span span(qint32 id) const { return m_bytes.utf8At(id); }
+    // The list that holds the spellings' bytes (see WordList::shareBlocksOf).
+    const WordList &bytes() const { return m_bytes; }
     QString text(qint32 id) const { return m_bytes.at(id); }
 
 private:
     void grow();
 
     WordList m_bytes{WordList::Kind::Plain};
-    std::vector<quint32> m_hashes;
-    // Open addressing: spelling numbers, -1 for a free slot.
-    std::vector<qint32> m_slots;
+    // Open addressing. A slot holds the spelling's number plus one (0 when
+    // free), where its bytes are and its first 16 bytes, so that a look-up
+    // of a word up to 16 bytes long reads one cache line: with a Zipf law
+    // half of a transcript's words are rare ones that are not in cache.
+    struct Slot
+    {
+        const char *data;
+        qint32 idPlusOne;
+        quint32 size;
+        char head[16];
+    };
+    static_assert(sizeof(Slot) == 32);
+    static bool matches(const Slot &slot, QByteArrayView utf8);
+
+    std::vector<Slot, BulkMemory::Allocator<Slot>> m_slots;
 };

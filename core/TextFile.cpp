@@ -83,31 +83,21 @@ int sequenceLength(const unsigned char *p, const unsigned char *end)
 
 // Checks that [begin, end) is well-formed UTF-8 and cuts it into lines at CR
 // LF, LF or CR in one pass. CR and LF never occur inside a multi-byte
-// sequence, so cutting the bytes is cutting the text. Sixteen bytes at a
-// time are skipped while they hold neither a line break nor a non-ASCII
-// byte, which is nearly always.
+// sequence, so cutting the bytes is cutting the text. Sixty-four bytes at a
+// time are classified into bit masks; where they are all ASCII, which is
+// nearly always, the lines are found by counting bits, else byte by byte.
 bool cutLines(const char *begin, const char *end, Utf8Spans &lines)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(begin);
     const auto *stop = reinterpret_cast<const unsigned char *>(end);
     const unsigned char *lineStart = p;
-    while (p < stop) {
-#ifdef __SSE2__
-        if (stop - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const int special = _mm_movemask_epi8(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-                             v));
-            if (!special) {
-                p += 16;
-                continue;
-            }
-            p += qCountTrailingZeroBits(unsigned(special));
-        }
-#endif
+    auto addLine = [&](const unsigned char *lineEnd) {
+        lines.push_back(Utf8Span{reinterpret_cast<const char *>(lineStart), qsizetype(lineEnd - lineStart)});
+    };
+    auto step = [&]() {
         const unsigned char c = *p;
         if (c == '\n' || c == '\r') {
-            lines.push_back(Utf8Span{reinterpret_cast<const char *>(lineStart), qsizetype(p - lineStart)});
+            addLine(p);
             // CR LF is one break; LF CR is two.
             if (c == '\r' && p + 1 < stop && p[1] == '\n')
                 ++p;
@@ -120,9 +110,57 @@ bool cutLines(const char *begin, const char *end, Utf8Spans &lines)
                 return false;
             p += length;
         }
+        return true;
+    };
+#ifdef __SSE2__
+    while (stop - p >= 64) {
+        quint64 breaks = 0;
+        quint64 cr = 0;
+        quint64 high = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+            const __m128i isCr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+            const __m128i isBreak = _mm_or_si128(isCr, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+            breaks |= quint64(quint32(_mm_movemask_epi8(isBreak))) << (16 * k);
+            cr |= quint64(quint32(_mm_movemask_epi8(isCr))) << (16 * k);
+            high |= quint64(quint32(_mm_movemask_epi8(v))) << (16 * k);
+        }
+        if (high) {
+            const unsigned char *chunkEnd = p + 64;
+            while (p < chunkEnd) {
+                if (!step())
+                    return false;
+            }
+            continue;
+        }
+        const quint64 lf = breaks & ~cr;
+        const unsigned char *next = p + 64;
+        while (breaks) {
+            const int at = qCountTrailingZeroBits(breaks);
+            breaks &= breaks - 1;
+            addLine(p + at);
+            bool crlf = false;
+            if ((cr >> at) & 1) {
+                if (at < 63) {
+                    crlf = (lf >> (at + 1)) & 1;
+                    if (crlf)
+                        breaks &= ~(quint64(1) << (at + 1));
+                } else if (p + 64 < stop && p[64] == '\n') {
+                    crlf = true;
+                    next = p + 65;
+                }
+            }
+            lineStart = p + at + (crlf ? 2 : 1);
+        }
+        p = next;
+    }
+#endif
+    while (p < stop) {
+        if (!step())
+            return false;
     }
     if (lineStart < stop)
-        lines.push_back(Utf8Span{reinterpret_cast<const char *>(lineStart), qsizetype(stop - lineStart)});
+        addLine(stop);
     return true;
 }
 
@@ -173,6 +211,7 @@ public:
         : m_file(file)
         , m_buffer(new char[writeChunkSize])
         , m_lineBreak(format.crlf ? "\r\n" : "\n")
+        , m_crlf(format.crlf)
     {
         if (format.byteOrderMark)
             append("\xEF\xBB\xBF", 3);
@@ -180,7 +219,18 @@ public:
 
     void line(QByteArrayView utf8)
     {
-        append(utf8.data(), utf8.size());
+        const qsizetype size = utf8.size();
+        if (size + 2 <= writeChunkSize - m_used) {
+            char *out = m_buffer.get() + m_used;
+            std::memcpy(out, utf8.data(), size_t(size));
+            out += size;
+            if (m_crlf)
+                *out++ = '\r';
+            *out++ = '\n';
+            m_used = out - m_buffer.get();
+            return;
+        }
+        append(utf8.data(), size);
         append(m_lineBreak.data(), m_lineBreak.size());
     }
 
@@ -223,6 +273,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     qsizetype m_used = 0;
     QLatin1StringView m_lineBreak;
+    bool m_crlf;
 };
 
 // Creates the file (or a device to write into) and writes it with `body`.

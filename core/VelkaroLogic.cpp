@@ -119,10 +119,9 @@ void VelkaroLogic::ClearReplacementLists()
 QByteArrayView VelkaroLogic::wordOfLine(qsizetype i, QByteArray *scratch)
 {
     const Utf8Span line = deCTM.utf8At(i);
-    QByteArrayView fields[16];
-    int n = 0;
-    if (LineFields::splitPlainAscii(line.view(), fields, 16, &n) && n >= 6)
-        return fields[4];
+    QByteArrayView word;
+    if (LineFields::plainAsciiWord(line.view(), &word))
+        return word;
     m_lineText = line.toString();
     deOrde.split(m_lineText);
     deOrde.requireSixFields();
@@ -146,8 +145,10 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
     const qsizetype lineCount = deCTM.count();
     m_lineWords.assign(size_t(lineCount), -1);
     std::vector<qint32> newSpellings;
+    deWoorden.reserve(deWoorden.count() + lineCount);
     auto addNewSpellings = [&] {
         m_lineWordsRevision = deCTM.revision();
+        deWoorden.shareBlocksOf(m_spellings.bytes());
         QStringList words;
         words.reserve(qsizetype(newSpellings.size()));
         for (qint32 id : newSpellings)
@@ -158,7 +159,8 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
         QByteArray scratch;
         for (qsizetype i = 0; i < lineCount; ++i) {
             const QByteArrayView word = wordOfLine(i, &scratch);
-            const qint32 id = m_spellings.intern(word);
+            Utf8Span stored;
+            const qint32 id = m_spellings.intern(word, &stored);
             m_lineWords[size_t(i)] = id;
             if (size_t(id) >= m_addedToWoordenU.size())
                 m_addedToWoordenU.resize(size_t(id) + 1, 0);
@@ -166,7 +168,8 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
                 m_addedToWoordenU[size_t(id)] = 1;
                 newSpellings.push_back(id);
             }
-            deWoorden.addUtf8(word);
+            // The spelling table keeps the bytes; deWoorden shares them.
+            deWoorden.addShared(stored);
         }
     } catch (...) {
         addNewSpellings();
@@ -287,8 +290,9 @@ void VelkaroLogic::SelectUniqueWords()
     display.setGridCell(1, 3, QStringLiteral("Number of unique words that will be replaced"));
 }
 
-qint32 VelkaroLogic::rewriteLine(qsizetype i, QChar separator, const QString &spelling)
+qint32 VelkaroLogic::rewriteLine(qsizetype i, QChar separator, qsizetype spellingIndex)
 {
+    const QString &spelling = deWoordenU.stringAt(spellingIndex);
     const Utf8Span line = deCTM.utf8At(i);
     QByteArrayView fields[16];
     int n = 0;
@@ -296,14 +300,17 @@ qint32 VelkaroLogic::rewriteLine(qsizetype i, QChar separator, const QString &sp
         && LineFields::splitPlainAscii(line.view(), fields, 16, &n) && n >= 6) {
         // Nothing in such a line needs quotes: the rebuilt line is its
         // fields joined, which can be done on the bytes.
-        const QByteArray word = spelling.toUtf8();
+        QByteArray &word = m_spellingUtf8[size_t(spellingIndex)];
+        if (word.isNull())
+            word = spelling.toUtf8();
         m_rebuilt.clear();
         for (int f = 0; f < n; ++f) {
             if (f > 0)
-                m_rebuilt.append(char(separator.unicode()));
-            m_rebuilt.append(f == 4 ? QByteArrayView(word) : fields[f]);
+                m_rebuilt += char(separator.unicode());
+            const QByteArrayView field = f == 4 ? QByteArrayView(word) : fields[f];
+            m_rebuilt.append(field.data(), size_t(field.size()));
         }
-        deCTM.replaceUtf8(i, m_rebuilt);
+        deCTM.replaceUtf8(i, QByteArrayView(m_rebuilt.data(), qsizetype(m_rebuilt.size())));
         return m_spellings.intern(word);
     }
     m_lineText = line.toString();
@@ -328,6 +335,7 @@ void VelkaroLogic::ReplaceWords()
         m_lineWords.assign(size_t(lineCount), -1);
     constexpr qint32 notLookedUp = -2;
     std::vector<qint32> lookedUp(size_t(m_spellings.count()), notLookedUp);
+    m_spellingUtf8.assign(size_t(deWoordenU.count()), QByteArray());
     QStringList replaced;
     try {
         QByteArray scratch;
@@ -344,9 +352,8 @@ void VelkaroLogic::ReplaceWords()
                 index = qint32(deWoordenU.indexOf(m_spellings.text(id)));
             if (index < 0)
                 continue;
-            const QString &spelling = deWoordenU.stringAt(index);
-            replaced.append(spelling);
-            m_lineWords[size_t(i)] = rewriteLine(i, separator, spelling);
+            replaced.append(deWoordenU.stringAt(index));
+            m_lineWords[size_t(i)] = rewriteLine(i, separator, index);
         }
     } catch (...) {
         m_lineWordsRevision = deCTM.revision();

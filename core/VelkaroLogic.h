@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class IVelkaroDisplay;
@@ -100,10 +101,10 @@ private:
     bool executeOpenDialog(int filterIndex, QString *fileName);
 
     QByteArrayView wordOfLine(qsizetype i, QByteArray *scratch);
-    // Line i with its word replaced by `spelling`, the fields joined by
+    // Line i with its word replaced by entry `spellingIndex` of deWoordenU, the fields joined by
     // `separator`; returns the spelling's number when the new line is known
     // to split back with it as its word, else -1.
-    qint32 rewriteLine(qsizetype i, QChar separator, const QString &spelling);
+    qint32 rewriteLine(qsizetype i, QChar separator, qsizetype spellingIndex);
 
     // The spellings of the transcripts' words; for each, whether deWoordenU
     // has had it added (as an entry or as equal to one), so that adding it
@@ -118,5 +119,7 @@ private:
     quint64 m_lineWordsRevision = 0;
     // The line that deOrde's fields point into, when it had to be decoded.
     QString m_lineText;
-    QByteArray m_rebuilt;
+    std::string m_rebuilt;
+    // The UTF-8 of deWoordenU's entries, as the last pass needed them.
+    std::vector<QByteArray> m_spellingUtf8;
 };

@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <array>
+
 namespace {
 
 QCollator makeCollator()
@@ -38,6 +40,21 @@ const char *const latinBase[] = {
     "s", "s", "t", "t", "t", "t", "t", "t", "u", "u", "u", "u", "u", "u", "u", "u",
     "u", "u", "u", "u", "w", "w", "y", "y", "y", "z", "z", "z", "z", "z", "z", "s",
 };
+// ASCII letters in lower case, digits as they are; blanks and punctuation
+// all as one byte below the digits, since they sort before them.
+constexpr auto asciiFold = [] {
+    std::array<unsigned char, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        if (c >= 'A' && c <= 'Z')
+            table[c] = (unsigned char)(c + 0x20);
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            table[c] = (unsigned char)c;
+        else
+            table[c] = 0x20;
+    }
+    return table;
+}();
+
 static_assert(sizeof(latinBase) / sizeof(latinBase[0]) == 0x180 - 0xC0);
 
 } // namespace
@@ -78,12 +95,7 @@ quint64 prefixKey(QStringView s)
     for (qsizetype i = 0; i < s.size() && bytes < 8; ++i) {
         const char16_t c = s[i].unicode();
         if (c < 0x80) {
-            if (c >= u'A' && c <= u'Z')
-                put(c + 0x20);
-            else if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
-                put(c);
-            else
-                put(0x20); // blanks and punctuation sort before digits and letters
+            put(asciiFold[c]);
         } else if (c >= 0xC0 && c < 0x180) {
             for (const char *p = latinBase[c - 0xC0]; *p; ++p)
                 put(*p);

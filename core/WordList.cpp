@@ -232,6 +232,14 @@ Utf8Span WordList::encodeToArena(QStringView s)
     return span;
 }
 
+void WordList::shareBlocksOf(const WordList &other)
+{
+    for (const auto &block : other.m_blocks) {
+        if (std::find(m_blocks.begin(), m_blocks.end(), block) == m_blocks.end())
+            m_blocks.push_back(block);
+    }
+}
+
 void WordList::addUtf8(QByteArrayView utf8)
 {
     m_spans.push_back(copyToArena(utf8));
@@ -359,7 +367,7 @@ void WordList::setSorted(bool sorted)
     m_sorted = sorted;
     if (sorted) {
         ++m_revision;
-        orderItems(std::move(m_items), m_items.size(), false);
+        orderItems(m_items.size(), m_items.size(), false);
     }
 }
 
@@ -374,44 +382,79 @@ void WordList::clear()
     m_prefix.clear();
 }
 
-// Puts `items` in order as the list's entries. Of a group of equal items the
-// first `keepAll` all stay (they are the entries already there); of the
-// others an item stays only when no earlier item equals it, if `dedupe`.
-void WordList::orderItems(QStringList items, qsizetype keepAll, bool dedupe)
+// Puts the entries in order. Of a group of equal entries the first
+// `keepAll` all stay (they were there before); of the others an entry stays
+// only when no earlier entry equals it, if `dedupe`. The first `prefixed`
+// entries have their prefix keys already. Works in place: a list of 100,000
+// strings is not copied.
+void WordList::orderItems(qsizetype prefixed, qsizetype keepAll, bool dedupe)
 {
-    Prefixes prefix;
-    prefix.reserve(size_t(items.size()));
-    for (const QString &s : std::as_const(items))
-        prefix.push_back(WordComparison::prefixKey(s));
-    const Ordering ordering = orderByComparison(items, prefix);
+    const qsizetype n = m_items.size();
+    m_prefix.resize(size_t(prefixed));
+    m_prefix.reserve(size_t(n));
+    for (qsizetype i = prefixed; i < n; ++i)
+        m_prefix.push_back(WordComparison::prefixKey(m_items.at(i)));
+    Ordering ordering = orderByComparison(m_items, m_prefix);
+    Indexes &order = ordering.order;
 
-    QStringList sorted;
-    sorted.reserve(items.size());
-    m_prefix.clear();
-    m_prefix.reserve(size_t(items.size()));
-    const size_t n = ordering.order.size();
-    for (size_t run = 0; run < n;) {
-        size_t runEnd = run + 1;
-        while (runEnd < n && ordering.equalToPrevious[runEnd])
-            ++runEnd;
-        qsizetype first = ordering.order[run];
-        bool anyKept = false;
-        for (size_t j = run; j < runEnd; ++j) {
-            const qsizetype item = ordering.order[j];
-            if (!dedupe || item < keepAll) {
-                sorted.append(items.at(item));
-                m_prefix.push_back(prefix[size_t(item)]);
-                anyKept = true;
+    // Which places keep their item: all but the dropped repeats.
+    std::vector<char> keep(size_t(n), 1);
+    if (dedupe) {
+        for (size_t run = 0; run < size_t(n);) {
+            size_t runEnd = run + 1;
+            while (runEnd < size_t(n) && ordering.equalToPrevious[runEnd])
+                ++runEnd;
+            if (runEnd - run > 1) {
+                size_t first = run;
+                bool anyOld = false;
+                for (size_t j = run; j < runEnd; ++j) {
+                    anyOld = anyOld || order[j] < keepAll;
+                    if (order[j] < order[first])
+                        first = j;
+                }
+                for (size_t j = run; j < runEnd; ++j)
+                    keep[j] = anyOld ? order[j] < keepAll : j == first;
             }
-            first = std::min(first, item);
+            run = runEnd;
         }
-        if (!anyKept) {
-            sorted.append(items.at(first));
-            m_prefix.push_back(prefix[size_t(first)]);
-        }
-        run = runEnd;
     }
-    m_items = std::move(sorted);
+
+    // Place j gets item order[j]: follow each cycle of the permutation,
+    // moving strings (a pointer swap each) and keys along.
+    std::vector<char> placed(size_t(n), 0);
+    for (size_t start = 0; start < size_t(n); ++start) {
+        if (placed[start])
+            continue;
+        QString item = std::move(m_items[qsizetype(start)]);
+        const quint64 key = m_prefix[start];
+        size_t j = start;
+        for (;;) {
+            placed[j] = 1;
+            const size_t from = size_t(order[j]);
+            if (from == start)
+                break;
+            m_items[qsizetype(j)] = std::move(m_items[qsizetype(from)]);
+            m_prefix[j] = m_prefix[from];
+            j = from;
+        }
+        m_items[qsizetype(j)] = std::move(item);
+        m_prefix[j] = key;
+    }
+
+    if (dedupe) {
+        size_t out = 0;
+        for (size_t j = 0; j < size_t(n); ++j) {
+            if (!keep[j])
+                continue;
+            if (out != j) {
+                m_items[qsizetype(out)] = std::move(m_items[qsizetype(j)]);
+                m_prefix[out] = m_prefix[j];
+            }
+            ++out;
+        }
+        m_items.resize(qsizetype(out));
+        m_prefix.resize(out);
+    }
 }
 
 void WordList::assign(QStringList lines)
@@ -430,7 +473,8 @@ void WordList::assign(QStringList lines)
         m_items = std::move(lines);
         return;
     }
-    orderItems(std::move(lines), 0, true);
+    m_items = std::move(lines);
+    orderItems(0, 0, true);
 }
 
 void WordList::assign(Utf8Lines text)
@@ -457,7 +501,8 @@ void WordList::addAll(const QStringList &words)
     }
     ++m_revision;
     const qsizetype existing = m_items.size();
-    orderItems(m_items + words, existing, true);
+    m_items.append(words);
+    orderItems(existing, existing, true);
 }
 
 QString WordList::text() const

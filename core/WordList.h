@@ -97,6 +97,17 @@ public:
     // Plain lists: appends / replaces with a copy of well-formed UTF-8.
     void addUtf8(QByteArrayView utf8);
     void replaceUtf8(qsizetype i, QByteArrayView utf8);
+    // Plain lists: keeps the blocks that hold `other`'s entries alive as long
+    // as this list, so that addShared() can append entries of `other`
+    // without copying their bytes.
+    void shareBlocksOf(const WordList &other);
+    // Plain lists: room for `n` entries without growing.
+    void reserve(qsizetype n) { m_spans.reserve(size_t(n)); }
+    void addShared(Utf8Span span)
+    {
+        m_spans.push_back(span);
+        ++m_revision;
+    }
 
     // Sorted lists: entry i, unchecked index.
     const QString &stringAt(qsizetype i) const { return m_items.at(i); }
@@ -112,7 +123,7 @@ private:
     qsizetype locate(QStringView s, bool *found) const;
     qsizetype search(QStringView s, qsizetype low, qsizetype high, bool *found) const;
     void checkIndex(qsizetype i) const;
-    void orderItems(QStringList items, qsizetype keepAll, bool dedupe);
+    void orderItems(qsizetype prefixed, qsizetype keepAll, bool dedupe);
 
     Kind m_kind;
     bool m_sorted;

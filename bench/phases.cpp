@@ -1,0 +1,143 @@
+// Times the phases of the main job in process, one after the other, as a
+// user runs them: read the capital-word list, open a transcript, process
+// (select the unique words, replace), save.
+//
+//   velkaro-phases WORDFILE TRANSCRIPT OUTFILE [REPEATS]
+//
+// Each repeat runs on a fresh logic object; the table shows each phase's
+// median and its share of the whole.
+
+#include "IVelkaroDisplay.h"
+#include "VelkaroLogic.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <sys/resource.h>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Answers the dialogs with fixed names and shows nothing.
+class QuietDisplay : public IVelkaroDisplay
+{
+public:
+    QString openAnswer;
+    QString saveAnswer;
+    QStringList failures;
+
+    void setLabelText(Label, const QString &) override {}
+    QString editText(Edit) const override { return QString(); }
+    void setEditText(Edit, const QString &) override {}
+    void clearMemo(Memo) override {}
+    void appendMemoLines(Memo, const QStringList &) override {}
+    void setListBoxContent(const QStringList &) override {}
+    void setListBoxSelection(qsizetype) override {}
+    void setMenuItemEnabled(MenuItem, bool) override {}
+    void setActivePage(Page) override {}
+    void setWindowPosition(int, int) override {}
+    void closeWindow() override {}
+    bool executeOpenDialog(const OpenDialogRequest &, QString *fileName) override
+    {
+        *fileName = openAnswer;
+        return true;
+    }
+    bool executeSaveDialog(const QString &, QString *fileName) override
+    {
+        *fileName = saveAnswer;
+        return true;
+    }
+    bool selectDirectory(const QString &, const QString &, QString *) override { return false; }
+    void showFailure(const QString &text) override { failures.append(text); }
+
+protected:
+    void writeGridCell(int, int, const QString &) override {}
+};
+
+// Opens the two steps of "Process" to the timer.
+class PhasedLogic : public VelkaroLogic
+{
+public:
+    using VelkaroLogic::VelkaroLogic;
+    using VelkaroLogic::ReplaceWords;
+    using VelkaroLogic::SelectUniqueWords;
+};
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: velkaro-phases WORDFILE TRANSCRIPT OUTFILE [REPEATS]\n");
+        return 2;
+    }
+    const QString wordFile = QFileInfo(args.at(1)).absoluteFilePath();
+    const QString transcript = QFileInfo(args.at(2)).absoluteFilePath();
+    const QString output = QFileInfo(args.at(3)).absoluteFilePath();
+    const int repeats = args.size() > 4 ? std::max(1, args.at(4).toInt()) : 5;
+
+    const char *names[] = {"read list", "open", "select unique words", "replace words", "save"};
+    constexpr int phaseCount = 5;
+    std::vector<double> times[phaseCount];
+    std::vector<double> faults[phaseCount];
+    for (int r = 0; r < repeats; ++r) {
+        QuietDisplay display;
+        PhasedLogic logic(display);
+        display.openAnswer = wordFile;
+        display.saveAnswer = output;
+        const std::function<void()> steps[phaseCount] = {
+            [&] { logic.btWoordfileClick(); },
+            [&] {
+                display.openAnswer = transcript;
+                logic.miOpenCTMClick();
+            },
+            [&] { logic.SelectUniqueWords(); },
+            [&] { logic.ReplaceWords(); },
+            [&] { logic.miSaveClick(); },
+        };
+        for (int p = 0; p < phaseCount; ++p) {
+            const long faultsBefore = minorFaults();
+            QElapsedTimer timer;
+            timer.start();
+            if (!logic.runHandler(steps[p])) {
+                std::fprintf(stderr, "%s failed: %s\n", names[p], qPrintable(display.failures.join(u'\n')));
+                return 1;
+            }
+            times[p].push_back(timer.nsecsElapsed() / 1e6);
+            faults[p].push_back(double(minorFaults() - faultsBefore));
+        }
+    }
+
+    double total = 0;
+    for (const auto &t : times)
+        total += median(t);
+    std::printf("%-22s %10s %7s %13s   (medians of %d, in process)\n", "phase", "ms", "share", "page faults",
+                repeats);
+    for (int p = 0; p < phaseCount; ++p) {
+        const double m = median(times[p]);
+        std::printf("%-22s %10.1f %6.1f%% %13.0f\n", names[p], m, 100 * m / total, median(faults[p]));
+    }
+    std::printf("%-22s %10.1f\n", "total", total);
+    return 0;
+}
