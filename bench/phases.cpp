@@ -37,6 +37,7 @@ public:
     void clearMemo(Memo) override {}
     void appendMemoLines(Memo, const QStringList &) override {}
     void setListBoxContent(const QStringList &) override {}
+    void setListBoxWords(const WordList &) override {}
     void setListBoxSelection(qsizetype) override {}
     void setMenuItemEnabled(MenuItem, bool) override {}
     void setActivePage(Page) override {}

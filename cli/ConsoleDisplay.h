@@ -25,6 +25,7 @@ public:
     void clearMemo(Memo) override {}
     void appendMemoLines(Memo, const QStringList &) override {}
     void setListBoxContent(const QStringList &) override {}
+    void setListBoxWords(const WordList &) override {}
     void setListBoxSelection(qsizetype) override {}
     void setMenuItemEnabled(MenuItem item, bool enabled) override;
     void setActivePage(Page) override {}

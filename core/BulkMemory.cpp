@@ -13,13 +13,7 @@ namespace BulkMemory {
 
 namespace {
 
-constexpr std::size_t pageSize = 4096;
 constexpr std::size_t hugePageSize = std::size_t(2) << 20;
-
-std::size_t mappedSize(std::size_t bytes)
-{
-    return (bytes + pageSize - 1) & ~(pageSize - 1);
-}
 
 } // namespace
 
@@ -34,12 +28,6 @@ void *allocate(std::size_t bytes)
         if (void *p = std::malloc(bytes ? bytes : 1))
             return p;
         throw std::bad_alloc();
-    }
-    if (bytes < hugePageSize) {
-        void *p = mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        return p;
     }
     // Huge pages fill only aligned stretches of a mapping, so map a huge
     // page more than needed and keep the aligned middle.
@@ -63,8 +51,6 @@ void deallocate(void *p, std::size_t bytes) noexcept
         return;
     if (bytes < threshold)
         std::free(p);
-    else if (bytes < hugePageSize)
-        munmap(p, mappedSize(bytes));
     else
         munmap(p, hugeSize(bytes));
 }

@@ -7,13 +7,15 @@
 #include <new>
 
 // Memory for the few large arrays that grow with a transcript (its bytes,
-// one entry per line). Blocks of a megabyte or more are mapped with a hint
-// for transparent huge pages where the system has them: filling a 40 MB
-// transcript then costs a few dozen page faults instead of ten thousand,
-// which on some virtual machines is most of the time of opening a file.
+// one entry per line, a sorted list's strings). Blocks from 256 KiB on are
+// mapped whole huge pages at a time, with a hint for transparent huge pages
+// where the system has them: filling a 40 MB transcript then costs a few
+// dozen page faults instead of ten thousand, which on some virtual machines
+// is most of the time of opening a file. The price is up to 2 MiB of
+// memory for each such block.
 namespace BulkMemory {
 
-constexpr std::size_t threshold = std::size_t(1) << 20;
+constexpr std::size_t threshold = std::size_t(256) << 10;
 
 void *allocate(std::size_t bytes);
 void deallocate(void *p, std::size_t bytes) noexcept;

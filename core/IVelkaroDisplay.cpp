@@ -1,6 +1,7 @@
 #include "IVelkaroDisplay.h"
 
 #include "VelkaroError.h"
+#include "WordList.h"
 
 void IVelkaroDisplay::setGridCell(int column, int row, const QString &text)
 {
@@ -9,4 +10,9 @@ void IVelkaroDisplay::setGridCell(int column, int row, const QString &text)
     if (row < 0 || row >= gridRows)
         throw VelkaroError(QStringLiteral("Row index, %1, out of bounds").arg(row));
     writeGridCell(column, row, text);
+}
+
+void IVelkaroDisplay::setListBoxWords(const WordList &list)
+{
+    setListBoxContent(list.entries());
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class WordList;
+
 // The named display elements and dialogs of the main window, as the logic
 // sees them. The window, the recording test double and the command-line
 // companion each implement this; the logic writes nowhere else.
@@ -43,6 +45,9 @@ public:
 
     // Replaces every line of lbHLW, drawn once; afterwards no line is selected.
     virtual void setListBoxContent(const QStringList &lines) = 0;
+    // The same from a word list, which the logic hands over as it is: a
+    // display that shows no list box need not make 100,000 strings of it.
+    virtual void setListBoxWords(const WordList &list);
     // Selects line `index` and scrolls it into view; -1 selects nothing and
     // does not scroll; the index already selected changes nothing.
     virtual void setListBoxSelection(qsizetype index) = 0;

@@ -66,9 +66,19 @@ qint32 SpellingTable::intern(QByteArrayView utf8, Utf8Span *stored)
     }
 }
 
-void SpellingTable::grow()
+void SpellingTable::reserve(qsizetype n)
 {
-    const size_t size = m_slots.empty() ? 4096 : m_slots.size() * 2;
+    size_t size = m_slots.empty() ? 4096 : m_slots.size();
+    while (size < size_t(n) * 2 + 2)
+        size *= 2;
+    if (size > m_slots.size())
+        grow(size);
+}
+
+void SpellingTable::grow(size_t size)
+{
+    if (!size)
+        size = m_slots.empty() ? 4096 : m_slots.size() * 2;
     m_slots.assign(size, Slot{});
     const size_t mask = size - 1;
     for (qint32 id = 0; id < qint32(m_bytes.count()); ++id) {

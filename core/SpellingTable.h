@@ -19,6 +19,8 @@ public:
     qint32 intern(QByteArrayView utf8, Utf8Span *stored = nullptr);
 
     qsizetype count() const { return m_bytes.count(); }
+    // Room for `n` spellings without growing.
+    void reserve(qsizetype n);
     QByteArrayView utf8(qint32 id) const { return m_bytes.utf8At(id).view(); }
     Utf8Span span(qint32 id) const { return m_bytes.utf8At(id); }
     // The list that holds the spellings' bytes (see WordList::shareBlocksOf).
@@ -26,7 +28,7 @@ public:
     QString text(qint32 id) const { return m_bytes.at(id); }
 
 private:
-    void grow();
+    void grow(size_t size = 0);
 
     WordList m_bytes{WordList::Kind::Plain};
     // Open addressing. A slot holds the spelling's number plus one (0 when

@@ -363,7 +363,7 @@ void write(const QString &fileName, const WordList &list, Format format)
                 writer.line(list.utf8At(i).view());
         } else {
             for (qsizetype i = 0; i < n; ++i)
-                writer.line(QStringView(list.stringAt(i)));
+                writer.line(list.stringAt(i));
         }
     });
 }

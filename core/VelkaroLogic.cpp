@@ -146,13 +146,16 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
     m_lineWords.assign(size_t(lineCount), -1);
     std::vector<qint32> newSpellings;
     deWoorden.reserve(deWoorden.count() + lineCount);
+    // A transcript of n words has far fewer distinct ones; growing the table
+    // step by step would touch each size of it in turn.
+    m_spellings.reserve(std::min<qsizetype>(m_spellings.count() + lineCount / 8, 1 << 17));
     auto addNewSpellings = [&] {
         m_lineWordsRevision = deCTM.revision();
         deWoorden.shareBlocksOf(m_spellings.bytes());
-        QStringList words;
-        words.reserve(qsizetype(newSpellings.size()));
+        std::vector<Utf8Span> words;
+        words.reserve(newSpellings.size());
         for (qint32 id : newSpellings)
-            words.append(m_spellings.text(id));
+            words.push_back(m_spellings.span(id));
         deWoordenU.addAll(words);
     };
     try {
@@ -204,7 +207,7 @@ void VelkaroLogic::ReadWoordfile(const QString &fileName)
     const QString n = number(deHoofd.count());
     display.setGridCell(0, 2, n);
     display.setGridCell(1, 2, QStringLiteral("Number of words in the Hoofdletterlijst"));
-    display.setListBoxContent(deHoofd.entries());
+    display.setListBoxWords(deHoofd);
     display.setLabelText(Label::laNumHLW, n + QStringLiteral(" Hoofdletterwoorden"));
     display.setLabelText(Label::laFooter3, n + QStringLiteral(" Capital words read"));
 }
@@ -220,7 +223,7 @@ void VelkaroLogic::btZoekClick()
 void VelkaroLogic::btAddWoordClick()
 {
     deHoofd.add(trimBlanks(display.editText(Edit::edZoek)));
-    display.setListBoxContent(deHoofd.entries());
+    display.setListBoxWords(deHoofd);
     display.setLabelText(Label::laNumHLW, number(deHoofd.count()) + QStringLiteral(" Hoofdletterwoorden"));
 }
 
@@ -270,16 +273,15 @@ void VelkaroLogic::SelectUniqueWords()
     QStringList shown;
     const qsizetype n = deWoordenU.count();
     for (qsizetype i = 0; i < n; ++i) {
-        const QString &entry = deWoordenU.stringAt(i);
-        const QStringView word = trimBlanks(QStringView(entry));
+        const QStringView word = trimBlanks(deWoordenU.stringAt(i));
         const qsizetype found = deHoofd.indexOf(word);
         // A spelling holding a NUL (a stray NUL byte in the word file, which
         // the collation ignores) would end the rewritten line there for every
         // later reading, and the fields after the word would be lost.
         if (found < 0 || deHoofd.at(found).contains(QChar(0)))
             continue;
-        kept.append(deHoofd.stringAt(found));
-        shown.append(word.size() == entry.size() ? entry : word.toString());
+        kept.append(deHoofd.stringAt(found).toString());
+        shown.append(word.toString());
     }
     deWoordenU.assign(kept);
     deWoordenU.setSorted(true);
@@ -292,7 +294,7 @@ void VelkaroLogic::SelectUniqueWords()
 
 qint32 VelkaroLogic::rewriteLine(qsizetype i, QChar separator, qsizetype spellingIndex)
 {
-    const QString &spelling = deWoordenU.stringAt(spellingIndex);
+    const QString &spelling = m_spellingText[size_t(spellingIndex)];
     const Utf8Span line = deCTM.utf8At(i);
     QByteArrayView fields[16];
     int n = 0;
@@ -336,6 +338,7 @@ void VelkaroLogic::ReplaceWords()
     constexpr qint32 notLookedUp = -2;
     std::vector<qint32> lookedUp(size_t(m_spellings.count()), notLookedUp);
     m_spellingUtf8.assign(size_t(deWoordenU.count()), QByteArray());
+    m_spellingText.assign(size_t(deWoordenU.count()), QString());
     QStringList replaced;
     try {
         QByteArray scratch;
@@ -352,7 +355,10 @@ void VelkaroLogic::ReplaceWords()
                 index = qint32(deWoordenU.indexOf(m_spellings.text(id)));
             if (index < 0)
                 continue;
-            replaced.append(deWoordenU.stringAt(index));
+            QString &spelling = m_spellingText[size_t(index)];
+            if (spelling.isNull())
+                spelling = deWoordenU.at(index);
+            replaced.append(spelling);
             m_lineWords[size_t(i)] = rewriteLine(i, separator, index);
         }
     } catch (...) {

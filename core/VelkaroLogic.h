@@ -101,9 +101,9 @@ private:
     bool executeOpenDialog(int filterIndex, QString *fileName);
 
     QByteArrayView wordOfLine(qsizetype i, QByteArray *scratch);
-    // Line i with its word replaced by entry `spellingIndex` of deWoordenU, the fields joined by
-    // `separator`; returns the spelling's number when the new line is known
-    // to split back with it as its word, else -1.
+    // Line i with its word replaced by entry `spellingIndex` of deWoordenU,
+    // the fields joined by `separator`; returns the spelling's number when
+    // the new line is known to split back with it as its word, else -1.
     qint32 rewriteLine(qsizetype i, QChar separator, qsizetype spellingIndex);
 
     // The spellings of the transcripts' words; for each, whether deWoordenU
@@ -122,4 +122,5 @@ private:
     std::string m_rebuilt;
     // The UTF-8 of deWoordenU's entries, as the last pass needed them.
     std::vector<QByteArray> m_spellingUtf8;
+    std::vector<QString> m_spellingText;
 };

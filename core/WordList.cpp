@@ -12,7 +12,10 @@
 
 namespace {
 
+// A small list stays small; past its first block a list grows by huge
+// pages (see BulkMemory).
 constexpr qsizetype firstArenaBlock = 64 * 1024;
+constexpr qsizetype secondArenaBlock = 2 * 1024 * 1024;
 constexpr qsizetype largestArenaBlock = 8 * 1024 * 1024;
 
 int sign(int c)
@@ -22,6 +25,7 @@ int sign(int c)
 
 using Prefixes = std::vector<quint64, BulkMemory::Allocator<quint64>>;
 using Indexes = std::vector<qsizetype, BulkMemory::Allocator<qsizetype>>;
+using Flags = std::vector<signed char, BulkMemory::Allocator<signed char>>;
 
 // The items in ascending order of the word comparison, and for each place
 // whether the item there compares equal to the one before it.
@@ -35,14 +39,14 @@ using Indexes = std::vector<qsizetype, BulkMemory::Allocator<qsizetype>>;
 struct Ordering
 {
     Indexes order;
-    std::vector<signed char> equalToPrevious;
+    Flags equalToPrevious;
 };
 
-Ordering orderByComparison(const QStringList &items, const Prefixes &prefix)
+Ordering orderByComparison(const Utf16Spans &items, const Prefixes &prefix)
 {
-    const qsizetype n = items.size();
+    const qsizetype n = qsizetype(items.size());
     auto compare = [&items](qsizetype a, qsizetype b) {
-        return sign(WordComparison::compare(items.at(a), items.at(b)));
+        return sign(WordComparison::compare(items[size_t(a)].view(), items[size_t(b)].view()));
     };
 
     Indexes order(size_t(n), 0);
@@ -56,10 +60,10 @@ Ordering orderByComparison(const QStringList &items, const Prefixes &prefix)
 
     Ordering result;
     Indexes &kept = result.order;
-    std::vector<signed char> &keptEqual = result.equalToPrevious;
+    Flags &keptEqual = result.equalToPrevious;
     kept.reserve(size_t(n));
     keptEqual.reserve(size_t(n));
-    std::vector<qsizetype> outliers;
+    Indexes outliers;
     for (qsizetype x : order) {
         if (kept.empty()) {
             kept.push_back(x);
@@ -149,7 +153,7 @@ WordList::WordList(const WordList &other)
     , m_revision(other.m_revision)
     , m_spans(other.m_spans)
     , m_blocks(other.m_blocks)
-    , m_items(other.m_items)
+    , m_strings(other.m_strings)
     , m_prefix(other.m_prefix)
 {
     // The arena's free tail stays the other list's: a copy that grows starts
@@ -180,14 +184,18 @@ QString WordList::at(qsizetype i) const
         const Utf8Span &s = m_spans[size_t(i)];
         return s.toString();
     }
-    return m_items.at(i);
+    return m_strings[size_t(i)].view().toString();
 }
 
 QStringList WordList::entries() const
 {
-    if (m_kind == Kind::Sorted)
-        return m_items;
     QStringList result;
+    if (m_kind == Kind::Sorted) {
+        result.reserve(count());
+        for (const Utf16Span &s : m_strings)
+            result.append(s.view().toString());
+        return result;
+    }
     result.reserve(qsizetype(m_spans.size()));
     for (const Utf8Span &s : m_spans)
         result.append(s.toString());
@@ -200,8 +208,8 @@ void WordList::reserveArena(qsizetype room)
         return;
     qsizetype size = m_blocks.empty()
         ? firstArenaBlock
-        : std::min<qsizetype>(qsizetype(m_blocks.back()->size()) * 2, largestArenaBlock);
-    size = std::max(std::max(size, firstArenaBlock), room);
+        : std::clamp<qsizetype>(qsizetype(m_blocks.back()->size()) * 2, secondArenaBlock, largestArenaBlock);
+    size = std::max(size, room);
     m_blocks.push_back(std::make_shared<BulkMemory::Block>(size_t(size)));
     m_arenaNext = m_blocks.back()->data();
     m_arenaFree = size;
@@ -229,6 +237,40 @@ Utf8Span WordList::encodeToArena(QStringView s)
     Utf8Span span{m_arenaNext, end - m_arenaNext};
     m_arenaFree -= span.size;
     m_arenaNext = end;
+    return span;
+}
+
+Utf16Span WordList::storeUtf16(QStringView s)
+{
+    reserveArena(s.size() * 2 + 1);
+    if (quintptr(m_arenaNext) & 1) {
+        ++m_arenaNext;
+        --m_arenaFree;
+    }
+    Utf16Span span{reinterpret_cast<const QChar *>(m_arenaNext), s.size()};
+    if (s.size())
+        std::memcpy(m_arenaNext, s.data(), size_t(s.size()) * 2);
+    m_arenaNext += s.size() * 2;
+    m_arenaFree -= s.size() * 2;
+    return span;
+}
+
+// A line of a file straight into the arena, without a QString between.
+Utf16Span WordList::storeUtf8AsUtf16(QByteArrayView utf8)
+{
+    // At most one UTF-16 unit for each byte.
+    reserveArena(utf8.size() * 2 + 1);
+    if (quintptr(m_arenaNext) & 1) {
+        ++m_arenaNext;
+        --m_arenaFree;
+    }
+    auto *out = reinterpret_cast<QChar *>(m_arenaNext);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QChar *end = decoder.appendToBuffer(out, utf8);
+    Utf16Span span{out, end - out};
+    m_arenaNext += span.size * 2;
+    m_arenaFree -= span.size * 2;
     return span;
 }
 
@@ -264,7 +306,7 @@ qsizetype WordList::search(QStringView s, qsizetype low, qsizetype high, bool *f
     *found = false;
     while (low <= high) {
         const qsizetype mid = (low + high) / 2;
-        const int c = WordComparison::compare(m_items.at(mid), s);
+        const int c = WordComparison::compare(m_strings[size_t(mid)].view(), s);
         if (c < 0) {
             low = mid + 1;
         } else {
@@ -285,7 +327,7 @@ qsizetype WordList::search(QStringView s, qsizetype low, qsizetype high, bool *f
 // searched.
 qsizetype WordList::locate(QStringView s, bool *found) const
 {
-    const qsizetype n = m_items.size();
+    const qsizetype n = count();
     const quint64 key = WordComparison::prefixKey(s);
     qsizetype low = 0;
     qsizetype high = n;
@@ -299,8 +341,8 @@ qsizetype WordList::locate(QStringView s, bool *found) const
     qsizetype end = low;
     while (end < n && m_prefix[size_t(end)] == key)
         ++end;
-    if ((low == 0 || WordComparison::compare(m_items.at(low - 1), s) < 0)
-        && (end == n || WordComparison::compare(s, m_items.at(end)) < 0))
+    if ((low == 0 || WordComparison::compare(m_strings[size_t(low - 1)].view(), s) < 0)
+        && (end == n || WordComparison::compare(s, m_strings[size_t(end)].view()) < 0))
         return search(s, low, end - 1, found);
     return search(s, 0, n - 1, found);
 }
@@ -313,15 +355,15 @@ qsizetype WordList::add(const QString &s)
         return qsizetype(m_spans.size()) - 1;
     }
     if (!m_sorted) {
-        m_items.append(s);
+        m_strings.push_back(storeUtf16(s));
         m_prefix.push_back(WordComparison::prefixKey(s));
-        return m_items.size() - 1;
+        return count() - 1;
     }
     bool found = false;
     const qsizetype at = locate(s, &found);
     if (found)
         return at;
-    m_items.insert(at, s);
+    m_strings.insert(m_strings.begin() + at, storeUtf16(s));
     m_prefix.insert(m_prefix.begin() + at, WordComparison::prefixKey(s));
     return at;
 }
@@ -344,7 +386,7 @@ void WordList::replace(qsizetype i, const QString &s)
         m_spans[size_t(i)] = encodeToArena(s);
         return;
     }
-    m_items[i] = s;
+    m_strings[size_t(i)] = storeUtf16(s);
     m_prefix[size_t(i)] = WordComparison::prefixKey(s);
 }
 
@@ -356,7 +398,7 @@ void WordList::remove(qsizetype i)
         m_spans.erase(m_spans.begin() + i);
         return;
     }
-    m_items.remove(i);
+    m_strings.erase(m_strings.begin() + i);
     m_prefix.erase(m_prefix.begin() + i);
 }
 
@@ -367,7 +409,7 @@ void WordList::setSorted(bool sorted)
     m_sorted = sorted;
     if (sorted) {
         ++m_revision;
-        orderItems(m_items.size(), m_items.size(), false);
+        orderEntries(count(), count(), false);
     }
 }
 
@@ -378,27 +420,26 @@ void WordList::clear()
     m_blocks.clear();
     m_arenaNext = nullptr;
     m_arenaFree = 0;
-    m_items.clear();
+    m_strings.clear();
     m_prefix.clear();
 }
 
 // Puts the entries in order. Of a group of equal entries the first
 // `keepAll` all stay (they were there before); of the others an entry stays
 // only when no earlier entry equals it, if `dedupe`. The first `prefixed`
-// entries have their prefix keys already. Works in place: a list of 100,000
-// strings is not copied.
-void WordList::orderItems(qsizetype prefixed, qsizetype keepAll, bool dedupe)
+// entries have their prefix keys already.
+void WordList::orderEntries(qsizetype prefixed, qsizetype keepAll, bool dedupe)
 {
-    const qsizetype n = m_items.size();
+    const qsizetype n = count();
     m_prefix.resize(size_t(prefixed));
     m_prefix.reserve(size_t(n));
     for (qsizetype i = prefixed; i < n; ++i)
-        m_prefix.push_back(WordComparison::prefixKey(m_items.at(i)));
-    Ordering ordering = orderByComparison(m_items, m_prefix);
+        m_prefix.push_back(WordComparison::prefixKey(m_strings[size_t(i)].view()));
+    Ordering ordering = orderByComparison(m_strings, m_prefix);
     Indexes &order = ordering.order;
 
     // Which places keep their item: all but the dropped repeats.
-    std::vector<char> keep(size_t(n), 1);
+    Flags keep(size_t(n), 1);
     if (dedupe) {
         for (size_t run = 0; run < size_t(n);) {
             size_t runEnd = run + 1;
@@ -419,13 +460,12 @@ void WordList::orderItems(qsizetype prefixed, qsizetype keepAll, bool dedupe)
         }
     }
 
-    // Place j gets item order[j]: follow each cycle of the permutation,
-    // moving strings (a pointer swap each) and keys along.
-    std::vector<char> placed(size_t(n), 0);
+    // Place j gets item order[j]: follow each cycle of the permutation.
+    Flags placed(size_t(n), 0);
     for (size_t start = 0; start < size_t(n); ++start) {
         if (placed[start])
             continue;
-        QString item = std::move(m_items[qsizetype(start)]);
+        const Utf16Span item = m_strings[start];
         const quint64 key = m_prefix[start];
         size_t j = start;
         for (;;) {
@@ -433,11 +473,11 @@ void WordList::orderItems(qsizetype prefixed, qsizetype keepAll, bool dedupe)
             const size_t from = size_t(order[j]);
             if (from == start)
                 break;
-            m_items[qsizetype(j)] = std::move(m_items[qsizetype(from)]);
+            m_strings[j] = m_strings[from];
             m_prefix[j] = m_prefix[from];
             j = from;
         }
-        m_items[qsizetype(j)] = std::move(item);
+        m_strings[j] = item;
         m_prefix[j] = key;
     }
 
@@ -447,12 +487,12 @@ void WordList::orderItems(qsizetype prefixed, qsizetype keepAll, bool dedupe)
             if (!keep[j])
                 continue;
             if (out != j) {
-                m_items[qsizetype(out)] = std::move(m_items[qsizetype(j)]);
+                m_strings[out] = m_strings[j];
                 m_prefix[out] = m_prefix[j];
             }
             ++out;
         }
-        m_items.resize(qsizetype(out));
+        m_strings.resize(out);
         m_prefix.resize(out);
     }
 }
@@ -466,30 +506,38 @@ void WordList::assign(QStringList lines)
             m_spans.push_back(encodeToArena(s));
         return;
     }
+    m_strings.reserve(size_t(lines.size()));
+    for (const QString &s : std::as_const(lines))
+        m_strings.push_back(storeUtf16(s));
     if (!m_sorted) {
         m_prefix.reserve(size_t(lines.size()));
-        for (const QString &s : std::as_const(lines))
-            m_prefix.push_back(WordComparison::prefixKey(s));
-        m_items = std::move(lines);
+        for (const Utf16Span &s : m_strings)
+            m_prefix.push_back(WordComparison::prefixKey(s.view()));
         return;
     }
-    m_items = std::move(lines);
-    orderItems(0, 0, true);
+    orderEntries(0, 0, true);
 }
 
 void WordList::assign(Utf8Lines text)
 {
+    clear();
     if (m_kind == Kind::Plain) {
-        clear();
         m_spans = std::move(text.lines);
         m_blocks.push_back(std::move(text.bytes));
         return;
     }
-    QStringList lines;
-    lines.reserve(qsizetype(text.lines.size()));
+    m_strings.reserve(text.lines.size());
+    // One block for all: at most one UTF-16 unit for each byte.
+    reserveArena(qsizetype(text.bytes->size()) * 2 + qsizetype(text.lines.size()) + 2);
     for (const Utf8Span &s : text.lines)
-        lines.append(s.toString());
-    assign(std::move(lines));
+        m_strings.push_back(storeUtf8AsUtf16(s.view()));
+    if (!m_sorted) {
+        m_prefix.reserve(m_strings.size());
+        for (const Utf16Span &s : m_strings)
+            m_prefix.push_back(WordComparison::prefixKey(s.view()));
+        return;
+    }
+    orderEntries(0, 0, true);
 }
 
 void WordList::addAll(const QStringList &words)
@@ -500,9 +548,30 @@ void WordList::addAll(const QStringList &words)
         return;
     }
     ++m_revision;
-    const qsizetype existing = m_items.size();
-    m_items.append(words);
-    orderItems(existing, existing, true);
+    const qsizetype existing = count();
+    m_strings.reserve(size_t(existing + words.size()));
+    for (const QString &w : words)
+        m_strings.push_back(storeUtf16(w));
+    orderEntries(existing, existing, true);
+}
+
+void WordList::addAll(const std::vector<Utf8Span> &words)
+{
+    if (m_kind == Kind::Plain || !m_sorted) {
+        for (const Utf8Span &w : words)
+            add(w.toString());
+        return;
+    }
+    ++m_revision;
+    const qsizetype existing = count();
+    m_strings.reserve(size_t(existing) + words.size());
+    qsizetype bytes = 0;
+    for (const Utf8Span &w : words)
+        bytes += w.size * 2 + 1;
+    reserveArena(bytes);
+    for (const Utf8Span &w : words)
+        m_strings.push_back(storeUtf8AsUtf16(w.view()));
+    orderEntries(existing, existing, true);
 }
 
 QString WordList::text() const

@@ -23,6 +23,16 @@ struct Utf8Span
 };
 using Utf8Spans = std::vector<Utf8Span, BulkMemory::Allocator<Utf8Span>>;
 
+// A run of UTF-16: one entry of a sorted list.
+struct Utf16Span
+{
+    const QChar *data = nullptr;
+    qsizetype size = 0;
+
+    QStringView view() const { return QStringView(data, size); }
+};
+using Utf16Spans = std::vector<Utf16Span, BulkMemory::Allocator<Utf16Span>>;
+
 // A whole text as read from a file: its bytes and its lines as spans into
 // them. The bytes are shared, so lines can be handed on without copying.
 struct Utf8Lines
@@ -43,7 +53,9 @@ struct Utf8Lines
 //
 // A plain list holds a transcript's million lines, so it keeps them as UTF-8
 // spans into a few large blocks (a file's bytes, or its own arena) rather
-// than as a QString each; at() and entries() decode on demand.
+// than as a QString each; at() and entries() decode on demand. A sorted list
+// keeps its entries as UTF-16 in its arena, ready for the collator, for the
+// same reason: 100,000 separate strings cost more to allocate than to sort.
 class WordList
 {
 public:
@@ -58,7 +70,7 @@ public:
 
     Kind kind() const { return m_kind; }
     bool isSorted() const { return m_sorted; }
-    qsizetype count() const { return m_kind == Kind::Plain ? qsizetype(m_spans.size()) : m_items.size(); }
+    qsizetype count() const { return qsizetype(m_kind == Kind::Plain ? m_spans.size() : m_strings.size()); }
     bool isEmpty() const { return count() == 0; }
 
     // Entry i; outside 0 .. count-1 raises "List index out of bounds (i)".
@@ -87,6 +99,7 @@ public:
 
     // Adds `words` in order, as repeated add() would.
     void addAll(const QStringList &words);
+    void addAll(const std::vector<Utf8Span> &words);
 
     // Every entry followed by CR LF, the last one too.
     QString text() const;
@@ -109,8 +122,8 @@ public:
         ++m_revision;
     }
 
-    // Sorted lists: entry i, unchecked index.
-    const QString &stringAt(qsizetype i) const { return m_items.at(i); }
+    // Sorted lists: entry i, unchecked index; valid until the list changes.
+    QStringView stringAt(qsizetype i) const { return m_strings[size_t(i)].view(); }
 
     // Changes with every change of content, so derived data can tell that it
     // went stale.
@@ -120,10 +133,12 @@ private:
     void reserveArena(qsizetype room);
     Utf8Span copyToArena(QByteArrayView utf8);
     Utf8Span encodeToArena(QStringView s);
+    Utf16Span storeUtf16(QStringView s);
+    Utf16Span storeUtf8AsUtf16(QByteArrayView utf8);
     qsizetype locate(QStringView s, bool *found) const;
     qsizetype search(QStringView s, qsizetype low, qsizetype high, bool *found) const;
     void checkIndex(qsizetype i) const;
-    void orderItems(qsizetype prefixed, qsizetype keepAll, bool dedupe);
+    void orderEntries(qsizetype prefixed, qsizetype keepAll, bool dedupe);
 
     Kind m_kind;
     bool m_sorted;
@@ -136,6 +151,6 @@ private:
     qsizetype m_arenaFree = 0;
 
     // Sorted lists: the entries and, in entry order, their prefix keys.
-    QStringList m_items;
+    Utf16Spans m_strings;
     std::vector<quint64, BulkMemory::Allocator<quint64>> m_prefix;
 };
