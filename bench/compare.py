@@ -53,7 +53,9 @@ def normalised(path):
 
 def check(args):
     """With a small list, velkaro-cli's file must be byte for byte what the
-    straightforward script writes: byte-order mark and CR LF included."""
+    straightforward script writes: byte-order mark and CR LF included. (The
+    timed runs are compared too, after removing the byte-order mark and the
+    CRs; the mawk one-liner is not, since its tolower() knows only ASCII.)"""
     transcript, words = generate(args.data, 100_000, small_list=2_000)
     ours = os.path.join(args.data, "check-velkaro.ctm")
     reference = os.path.join(args.data, "check-reference.ctm")
@@ -106,6 +108,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", required=True)
     parser.add_argument("--phases")
+    parser.add_argument("--window")
     parser.add_argument("--data", required=True)
     parser.add_argument("--lines", type=int, nargs="+", default=[100_000, 1_000_000, 4_000_000])
     parser.add_argument("--repeats", type=int, default=5)
@@ -154,6 +157,13 @@ def main():
         sys.stdout.flush()
         subprocess.run([args.phases, words, transcript, os.path.join(args.data, "out-phases.ctm"),
                         str(args.repeats)], check=True)
+    if args.window and os.path.exists(args.window) and 1_000_000 in by_lines:
+        transcript, words = generate(args.data, 1_000_000)
+        print()
+        print("velkaro-window-bench, 1,000,000 lines (targets: open + process < 1500 ms, list box refill < 200 ms):")
+        sys.stdout.flush()
+        subprocess.run([args.window, words, transcript, str(min(args.repeats, 3))], check=True,
+                       stderr=subprocess.DEVNULL)
     return 0 if ok else 1
 
 

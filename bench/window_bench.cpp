@@ -1,0 +1,106 @@
+// Times the real main window, offscreen: reading the capital-word list (with
+// the list box filled), open plus process of a transcript (memos and grid
+// filled), and refilling the list box after adding a word. Each timing ends
+// once the window has handled its pending events, painting included.
+//
+//   velkaro-window-bench WORDFILE TRANSCRIPT [REPEATS]
+
+#include "IDialogRunner.h"
+#include "mainVelkaro.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+class AnsweringDialogs : public IDialogRunner
+{
+public:
+    QString answer;
+    QStringList failures;
+
+    bool runFileDialog(QFileDialog &, QString *path) override
+    {
+        *path = answer;
+        return true;
+    }
+    void runMessageBox(QMessageBox &box) override { failures.append(box.text()); }
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window reads and may create its settings: never the user's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: velkaro-window-bench WORDFILE TRANSCRIPT [REPEATS]\n");
+        return 2;
+    }
+    const QString wordFile = QFileInfo(args.at(1)).absoluteFilePath();
+    const QString transcript = QFileInfo(args.at(2)).absoluteFilePath();
+    const int repeats = args.size() > 3 ? std::max(1, args.at(3).toInt()) : 3;
+
+    const char *names[] = {"read list, list box filled", "open + process, memos and grid filled",
+                           "add a word, list box refilled"};
+    constexpr int stepCount = 3;
+    std::vector<double> times[stepCount];
+    qsizetype listBoxRows = 0;
+    for (int r = 0; r < repeats; ++r) {
+        AnsweringDialogs dialogs;
+        TformVelkaro window(&dialogs);
+        window.show();
+        QApplication::processEvents();
+        const std::function<void()> steps[stepCount] = {
+            [&] {
+                dialogs.answer = wordFile;
+                window.btWoordfileClick();
+            },
+            [&] {
+                dialogs.answer = transcript;
+                window.miOpenCTMClick();
+                window.miProcessClick();
+            },
+            [&] {
+                window.setEditText(Edit::edZoek, QStringLiteral("Velkarobenchmarkwoord%1").arg(r));
+                window.btAddWoordClick();
+            },
+        };
+        for (int s = 0; s < stepCount; ++s) {
+            QElapsedTimer timer;
+            timer.start();
+            steps[s]();
+            QApplication::processEvents();
+            times[s].push_back(timer.nsecsElapsed() / 1e6);
+        }
+        if (!dialogs.failures.isEmpty()) {
+            std::fprintf(stderr, "failed: %s\n", qPrintable(dialogs.failures.join(u'\n')));
+            return 1;
+        }
+        listBoxRows = window.logic().state().deHoofd.count();
+    }
+    std::printf("%-40s %10s   (medians of %d, offscreen, %lld list box rows)\n", "window step", "ms", repeats,
+                static_cast<long long>(listBoxRows));
+    for (int s = 0; s < stepCount; ++s)
+        std::printf("%-40s %10.1f\n", names[s], median(times[s]));
+    return 0;
+}
