@@ -1,7 +1,10 @@
 #include "LineFields.h"
 #include "VelkaroError.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +21,9 @@ private Q_SLOTS:
     void joinedReadsBack();
     void trim_data();
     void trim();
+    void byteFastPathsAgreeWithSplit_data();
+    void byteFastPathsAgreeWithSplit();
+    void byteFastPathsAgreeOnRandomLines();
 };
 
 void TestLineFields::split_data()
@@ -145,6 +151,83 @@ void TestLineFields::trim()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(trimBlanks(input), expected);
+}
+
+namespace {
+
+// What the byte-level fast paths say about a UTF-8 line must be what split()
+// says about its text, whenever they say anything.
+void checkFastPaths(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    LineFields full;
+    full.split(text);
+
+    QByteArrayView word;
+    if (LineFields::plainAsciiWord(utf8, &word)) {
+        QVERIFY2(full.count() >= 6, utf8.toPercentEncoding().constData());
+        QCOMPARE(QString::fromUtf8(word), full.at(4).toString());
+    }
+    QByteArrayView fields[16];
+    int n = 0;
+    if (LineFields::splitPlainAscii(utf8, fields, 16, &n)) {
+        QCOMPARE(n, full.count());
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(QString::fromUtf8(fields[i]), full.at(i).toString());
+    }
+}
+
+} // namespace
+
+void TestLineFields::byteFastPathsAgreeWithSplit_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("fast");
+
+    QTest::addRow("plain CTM line") << QByteArray("nos 1 0.10 0.30 utrecht 0.99") << true;
+    QTest::addRow("runs of blanks, tabs and ends") << QByteArray(" \tnos\t1  0.10 \x01 0.30\tutrecht   0.99 \t") << true;
+    QTest::addRow("five fields") << QByteArray("nos 1 0.10 0.30 utrecht") << false;
+    QTest::addRow("quoted word") << QByteArray("nos 1 0.10 0.30 \"new york\" 0.99") << false;
+    QTest::addRow("quote inside the word") << QByteArray("nos 1 0.10 0.30 zo\"n 0.99") << true;
+    QTest::addRow("quote starting field 6") << QByteArray("nos 1 0.10 0.30 x \"y z\"") << false;
+    QTest::addRow("quote starting field 7") << QByteArray("nos 1 0.10 0.30 x 0.9 \"y z") << true;
+    QTest::addRow("accent in the word") << QByteArray("nos 1 0.10 0.30 caf\xC3\xA9 0.99") << false;
+    QTest::addRow("accent after field 6 starts") << QByteArray("nos 1 0.10 0.30 x 0.9\xC3\xA9") << true;
+    QTest::addRow("combining mark after a blank")
+        << QByteArray("nos 1 0.10 0.30 \xCC\x81x 0.99") << false;
+    QTest::addRow("NUL before the word") << QByteArray("nos 1 0.10\x00 0.30 x 0.99", 26) << false;
+    QTest::addRow("NUL in field 7") << QByteArray("nos 1 0.10 0.30 x 0.99 a\x00b", 28) << true;
+    QTest::addRow("64 bytes") << QByteArray("a b c d e " + QByteArray(54, 'f')) << true;
+    QTest::addRow("65 bytes, word past 60") << QByteArray(QByteArray(50, 'a') + " b c d eeeeeeeeee f") << true;
+    QTest::addRow("sixteen fields and more") << QByteArray("a b c d e f g h i j k l m n o p q r") << true;
+}
+
+void TestLineFields::byteFastPathsAgreeWithSplit()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, fast);
+    QByteArrayView word;
+    QCOMPARE(LineFields::plainAsciiWord(line, &word), fast);
+    checkFastPaths(line);
+}
+
+void TestLineFields::byteFastPathsAgreeOnRandomLines()
+{
+    // Short lines of the characters that matter, around the 64-byte mark.
+    const QByteArray pieces[] = {"a", "bc", " ", "  ", "\t", "\"", "\x01", QByteArray(1, '\0'), "\xC3\xA9",
+                                 "\xCC\x81", "0.5", "woord"};
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray line;
+        const int length = random.bounded(90);
+        while (line.size() < length)
+            line += pieces[random.bounded(int(std::size(pieces)))];
+        checkFastPaths(line);
+        if (QTest::currentTestFailed()) {
+            qWarning("line: %s", line.toPercentEncoding().constData());
+            return;
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLineFields)

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTest>
+
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +23,8 @@ private Q_SLOTS:
     void readLines();
     void refusesMalformedUtf8_data();
     void refusesMalformedUtf8();
+    void cutsAsTheTextWouldBeCut();
+    void refusesMalformedUtf8Anywhere();
     void cannotOpen_data();
     void cannotOpen();
     void refusesTwoGigabytes();
@@ -115,6 +121,46 @@ void TestTextFile::refusesMalformedUtf8()
     list.add(u"before"_s);
     QCOMPARE(errorOf([&] { TextFile::read(fileWith(bytes), list); }), TextFile::noMappingMessage());
     QCOMPARE(list.entries(), QStringList{u"before"_s});
+}
+
+// The file is cut in 64-byte steps, with a byte-by-byte path for any step
+// that holds non-ASCII: random texts of line breaks, ASCII and multi-byte
+// letters must come out as cutting the decoded text at CR LF, LF or CR.
+void TestTextFile::cutsAsTheTextWouldBeCut()
+{
+    const QByteArray pieces[] = {"a", "word ", "\r", "\n", "\r\n", "\n\r", "\xC3\xA9", "\xE2\x82\xAC",
+                                 "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", QByteArray(1, '\0'), QByteArray(40, 'x')};
+    QRandomGenerator random(4242);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes;
+        const int length = random.bounded(300);
+        while (bytes.size() < length)
+            bytes += pieces[random.bounded(int(std::size(pieces)))];
+
+        // Only the first byte-order mark is skipped; a later one is U+FEFF.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        QString text = decoder.decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+        text.replace(u"\r\n"_s, u"\n"_s);
+        text.replace(u'\r', u'\n');
+        QStringList expected = text.split(u'\n');
+        if (text.endsWith(u'\n') || text.isEmpty())
+            expected.removeLast();
+
+        QCOMPARE(TextFile::readLines(fileWith(bytes)), expected);
+    }
+}
+
+void TestTextFile::refusesMalformedUtf8Anywhere()
+{
+    // A stray continuation byte at every place of a text longer than one
+    // 64-byte step, in the middle of a step and right at its edges.
+    for (int at = 0; at < 140; ++at) {
+        QByteArray bytes(150, 'a');
+        for (int i = 9; i < bytes.size(); i += 10)
+            bytes[i] = '\n';
+        bytes[at] = char(0x80);
+        QCOMPARE(errorOf([&] { TextFile::readLines(fileWith(bytes)); }), TextFile::noMappingMessage());
+    }
 }
 
 void TestTextFile::cannotOpen_data()

@@ -2,7 +2,11 @@
 #include "WordComparison.h"
 #include "WordList.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +21,7 @@ private Q_SLOTS:
     void bulkEqualsOneByOne_data();
     void bulkEqualsOneByOne();
     void lookUp();
+    void randomWordsAgreeWithTheCollator();
     void listErrors();
     void sortingSwitchedOff();
     void text();
@@ -100,6 +105,53 @@ void TestWordList::lookUp()
     QCOMPARE(list.indexOf(u"Delft"), -1);
     QCOMPARE(list.indexOf(u""), -1);
     QCOMPARE(WordList(WordList::Kind::Sorted).indexOf(u"x"), -1);
+}
+
+// Sorted lists order by a prefix guess and let the collator settle every
+// neighbouring pair and every look-up. Words whose guess misleads (accents,
+// punctuation, ß, ligatures, blanks, case) must still end up exactly where the
+// collator puts them, and be found or not as the collator says.
+void TestWordList::randomWordsAgreeWithTheCollator()
+{
+    const QString pieces[] = {u"a"_s, u"B"_s, u"e"_s, u"\u00E9"_s, u"\u00C9"_s, u"e\u0301"_s, u"ij"_s, u"\u0133"_s,
+                              u"ss"_s, u"\u00DF"_s, u"-"_s, u"'"_s, u" "_s, u"0"_s, u"z"_s, u"\u00F8"_s, u"\u03B1"_s,
+                              u"aaaaaaaa"_s};
+    QRandomGenerator random(7);
+    auto randomWord = [&] {
+        QString w;
+        const int parts = 1 + random.bounded(6);
+        for (int i = 0; i < parts; ++i)
+            w += pieces[random.bounded(int(std::size(pieces)))];
+        return w;
+    };
+    QStringList existing;
+    QStringList words;
+    for (int i = 0; i < 300; ++i)
+        existing.append(randomWord());
+    for (int i = 0; i < 1500; ++i)
+        words.append(randomWord());
+
+    WordList list(WordList::Kind::Sorted);
+    list.assign(existing);
+    list.addAll(words);
+    const QStringList entries = list.entries();
+    const QStringList all = existing + words;
+
+    for (qsizetype i = 1; i < entries.size(); ++i)
+        QVERIFY2(WordComparison::compare(entries.at(i - 1), entries.at(i)) < 0, qPrintable(entries.at(i)));
+    // Each entry is the first of the words that equal it; every word has one.
+    for (const QString &e : entries) {
+        const auto first = std::find_if(all.begin(), all.end(),
+                                        [&](const QString &w) { return WordComparison::compare(w, e) == 0; });
+        QCOMPARE(*first, e);
+    }
+    for (int i = 0; i < 1000; ++i) {
+        const QString query = i < all.size() ? all.at(i) : randomWord();
+        const qsizetype found = list.indexOf(query);
+        const auto equal = std::find_if(entries.begin(), entries.end(),
+                                        [&](const QString &e) { return WordComparison::compare(e, query) == 0; });
+        QCOMPARE(found, equal == entries.end() ? -1 : equal - entries.begin());
+    }
 }
 
 void TestWordList::listErrors()
