@@ -39,12 +39,17 @@ bool SpellingTable::matches(const Slot &slot, QByteArrayView utf8)
         && (size == head || std::memcmp(slot.data + head, utf8.data() + head, size - head) == 0);
 }
 
-qint32 SpellingTable::intern(QByteArrayView utf8, Utf8Span *stored)
+quint64 SpellingTable::hash(QByteArrayView utf8)
+{
+    return hashBytes(utf8);
+}
+
+qint32 SpellingTable::intern(QByteArrayView utf8, quint64 hash, Utf8Span *stored)
 {
     if (size_t(m_bytes.count()) * 2 >= m_slots.size())
         grow();
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = size_t(hashBytes(utf8)) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask) {
         Slot &entry = m_slots[slot];
         if (!entry.idPlusOne) {
             const qint32 added = qint32(m_bytes.count());

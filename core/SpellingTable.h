@@ -16,7 +16,20 @@ class SpellingTable
 public:
     // The number of the spelling given as UTF-8, numbering it when new;
     // `stored` gets the table's copy of it, which lives as long as the table.
-    qint32 intern(QByteArrayView utf8, Utf8Span *stored = nullptr);
+    qint32 intern(QByteArrayView utf8, Utf8Span *stored = nullptr) { return intern(utf8, hash(utf8), stored); }
+    // The same with the spelling's hash() already made, after prefetch()
+    // has had the slot brought into cache while other work went on.
+    qint32 intern(QByteArrayView utf8, quint64 hash, Utf8Span *stored);
+    static quint64 hash(QByteArrayView utf8);
+    void prefetch(quint64 hash) const
+    {
+#if defined(__GNUC__)
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[size_t(hash) & (m_slots.size() - 1)]);
+#else
+        Q_UNUSED(hash);
+#endif
+    }
 
     qsizetype count() const { return m_bytes.count(); }
     // Room for `n` spellings without growing.

@@ -148,7 +148,7 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
     deWoorden.reserve(deWoorden.count() + lineCount);
     // A transcript of n words has far fewer distinct ones; growing the table
     // step by step would touch each size of it in turn.
-    m_spellings.reserve(std::min<qsizetype>(m_spellings.count() + lineCount / 8, 1 << 17));
+    m_spellings.reserve(std::min<qsizetype>(m_spellings.count() + lineCount / 16, 1 << 17));
     auto addNewSpellings = [&] {
         m_lineWordsRevision = deCTM.revision();
         deWoorden.shareBlocksOf(m_spellings.bytes());
@@ -158,13 +158,18 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
             words.push_back(m_spellings.span(id));
         deWoordenU.addAll(words);
     };
-    try {
-        QByteArray scratch;
-        for (qsizetype i = 0; i < lineCount; ++i) {
-            const QByteArrayView word = wordOfLine(i, &scratch);
+    // Lines go in batches: the words of a batch are found and their slots in
+    // the spelling table fetched into cache first, so that the look-ups of
+    // rare words do not each wait for memory in turn.
+    constexpr int batch = 16;
+    QByteArray scratch[batch];
+    QByteArrayView words[batch];
+    quint64 hashes[batch];
+    auto addWords = [&](qsizetype first, int count) {
+        for (int j = 0; j < count; ++j) {
             Utf8Span stored;
-            const qint32 id = m_spellings.intern(word, &stored);
-            m_lineWords[size_t(i)] = id;
+            const qint32 id = m_spellings.intern(words[j], hashes[j], &stored);
+            m_lineWords[size_t(first + j)] = id;
             if (size_t(id) >= m_addedToWoordenU.size())
                 m_addedToWoordenU.resize(size_t(id) + 1, 0);
             if (!m_addedToWoordenU[size_t(id)]) {
@@ -173,6 +178,25 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
             }
             // The spelling table keeps the bytes; deWoorden shares them.
             deWoorden.addShared(stored);
+        }
+    };
+    try {
+        for (qsizetype first = 0; first < lineCount; first += batch) {
+            const int count = int(std::min<qsizetype>(batch, lineCount - first));
+            int ready = 0;
+            try {
+                for (; ready < count; ++ready) {
+                    words[ready] = wordOfLine(first + ready, &scratch[ready]);
+                    hashes[ready] = SpellingTable::hash(words[ready]);
+                    m_spellings.prefetch(hashes[ready]);
+                }
+            } catch (...) {
+                // The lines before the failing one count, as they would
+                // one by one.
+                addWords(first, ready);
+                throw;
+            }
+            addWords(first, count);
         }
     } catch (...) {
         addNewSpellings();

@@ -49,14 +49,26 @@ Ordering orderByComparison(const Utf16Spans &items, const Prefixes &prefix)
         return sign(WordComparison::compare(items[size_t(a)].view(), items[size_t(b)].view()));
     };
 
-    Indexes order(size_t(n), 0);
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        if (prefix[a] != prefix[b])
-            return prefix[a] < prefix[b];
-        const int c = compare(a, b);
-        return c != 0 ? c < 0 : a < b;
+    // Sorted as (key, index) pairs, side by side in memory: the keys decide
+    // nearly every comparison without a look elsewhere.
+    struct Keyed
+    {
+        quint64 key;
+        qsizetype item;
+    };
+    std::vector<Keyed, BulkMemory::Allocator<Keyed>> keyed(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        keyed[size_t(i)] = Keyed{prefix[size_t(i)], i};
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        const int c = compare(a.item, b.item);
+        return c != 0 ? c < 0 : a.item < b.item;
     });
+    Indexes order(size_t(n), 0);
+    for (qsizetype i = 0; i < n; ++i)
+        order[size_t(i)] = keyed[size_t(i)].item;
+    keyed = {};
 
     Ordering result;
     Indexes &kept = result.order;
