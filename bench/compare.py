@@ -27,6 +27,18 @@ def run(cmd, stdout=subprocess.DEVNULL):
     subprocess.run(cmd, check=True, stdout=stdout, stderr=subprocess.PIPE)
 
 
+def timed(cmd):
+    """Wall-clock seconds and CPU seconds (user + system, children included)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode:
+        raise subprocess.CalledProcessError(process.returncode, cmd)
+    return wall, usage.ru_utime + usage.ru_stime
+
+
 def generate(data, lines, small_list=0):
     suffix = "-small" if small_list else ""
     transcript = os.path.join(data, f"transcript-{lines}.ctm")
@@ -88,17 +100,19 @@ def measure(args, lines):
     for cmd in commands.values():  # warm the page cache and the binaries
         run(cmd)
     times = {name: [] for name in commands}
+    cpu = {name: [] for name in commands}
     for _ in range(args.repeats):
         for name, cmd in commands.items():
-            start = time.perf_counter()
-            run(cmd)
-            times[name].append(time.perf_counter() - start)
+            wall, used = timed(cmd)
+            times[name].append(wall)
+            cpu[name].append(used)
     same = normalised(out["velkaro"]) == normalised(out["python"])
     rss = peak_rss_kb(commands["velkaro"]) * 1024
     return {
         "lines": lines,
         "size": os.path.getsize(transcript),
         "median": {name: statistics.median(t) for name, t in times.items()},
+        "cpu": {name: statistics.median(t) for name, t in cpu.items()},
         "rss": rss,
         "same": same,
     }
@@ -119,7 +133,8 @@ def main():
     rows = [measure(args, n) for n in args.lines]
 
     print()
-    print(f"medians of {args.repeats} runs; ratio = velkaro-cli's time / the other's")
+    print(f"wall-clock medians of {args.repeats} runs, the four commands taking turns; "
+          f"ratio = velkaro-cli's time / the other's")
     print(f"{'lines':>9} {'MB':>6} | {'velkaro-cli':>11} | {'mawk':>7} {'ratio':>6} | {'python':>7} {'ratio':>6} | "
           f"{'cp':>7} {'ratio':>6} | {'peak RSS MB':>11} {'x size':>6} | {'us/line':>7} | {'same as py':>10}")
     for r in rows:
@@ -130,6 +145,16 @@ def main():
               f"{r['rss'] / 1e6:>11.1f} {r['rss'] / r['size']:>6.2f} | {1e6 * v / r['lines']:>7.3f} | "
               f"{'yes' if r['same'] else 'NO':>10}")
         ok = ok and r["same"]
+
+    print()
+    print("the same runs in CPU time (user + system), which other work on the machine disturbs less:")
+    print(f"{'lines':>9} | {'velkaro-cli':>11} | {'mawk':>7} {'ratio':>6} | {'python':>7} {'ratio':>6} | "
+          f"{'cp':>7} {'ratio':>6}")
+    for r in rows:
+        c = r["cpu"]
+        v = c["velkaro"]
+        print(f"{r['lines']:>9,} | {v:>10.3f}s | {c['mawk']:>6.3f}s {v / c['mawk']:>6.3f} | "
+              f"{c['python']:>6.3f}s {v / c['python']:>6.3f} | {c['cp']:>6.3f}s {v / max(c['cp'], 1e-3):>6.2f}")
 
     by_lines = {r["lines"]: r for r in rows}
     print()

@@ -209,7 +209,8 @@ class ChunkWriter
 public:
     ChunkWriter(QFileDevice &file, TextFile::Format format)
         : m_file(file)
-        , m_buffer(new char[writeChunkSize])
+        , m_block(size_t(writeChunkSize))
+        , m_buffer(m_block.data())
         , m_lineBreak(format.crlf ? "\r\n" : "\n")
         , m_crlf(format.crlf)
     {
@@ -221,13 +222,13 @@ public:
     {
         const qsizetype size = utf8.size();
         if (size + 2 <= writeChunkSize - m_used) {
-            char *out = m_buffer.get() + m_used;
+            char *out = m_buffer + m_used;
             std::memcpy(out, utf8.data(), size_t(size));
             out += size;
             if (m_crlf)
                 *out++ = '\r';
             *out++ = '\n';
-            m_used = out - m_buffer.get();
+            m_used = out - m_buffer;
             return;
         }
         append(utf8.data(), size);
@@ -244,13 +245,13 @@ public:
             }
         }
         QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        m_used = encoder.appendToBuffer(m_buffer.get() + m_used, s) - m_buffer.get();
+        m_used = encoder.appendToBuffer(m_buffer + m_used, s) - m_buffer;
         append(m_lineBreak.data(), m_lineBreak.size());
     }
 
     void flush()
     {
-        if (m_used && m_file.write(m_buffer.get(), m_used) != m_used)
+        if (m_used && m_file.write(m_buffer, m_used) != m_used)
             throw streamWriteError();
         m_used = 0;
     }
@@ -262,7 +263,7 @@ private:
             if (m_used == writeChunkSize)
                 flush();
             const qsizetype n = std::min(size, writeChunkSize - m_used);
-            std::memcpy(m_buffer.get() + m_used, data, size_t(n));
+            std::memcpy(m_buffer + m_used, data, size_t(n));
             m_used += n;
             data += n;
             size -= n;
@@ -270,7 +271,8 @@ private:
     }
 
     QFileDevice &m_file;
-    std::unique_ptr<char[]> m_buffer;
+    BulkMemory::Block m_block;
+    char *m_buffer;
     qsizetype m_used = 0;
     QLatin1StringView m_lineBreak;
     bool m_crlf;

@@ -166,9 +166,9 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
     QByteArrayView words[batch];
     quint64 hashes[batch];
     auto addWords = [&](qsizetype first, int count) {
+        Utf8Span stored[batch];
         for (int j = 0; j < count; ++j) {
-            Utf8Span stored;
-            const qint32 id = m_spellings.intern(words[j], hashes[j], &stored);
+            const qint32 id = m_spellings.intern(words[j], hashes[j], &stored[j]);
             m_lineWords[size_t(first + j)] = id;
             if (size_t(id) >= m_addedToWoordenU.size())
                 m_addedToWoordenU.resize(size_t(id) + 1, 0);
@@ -176,9 +176,9 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
                 m_addedToWoordenU[size_t(id)] = 1;
                 newSpellings.push_back(id);
             }
-            // The spelling table keeps the bytes; deWoorden shares them.
-            deWoorden.addShared(stored);
         }
+        // The spelling table keeps the bytes; deWoorden shares them.
+        deWoorden.addShared(stored, count);
     };
     try {
         for (qsizetype first = 0; first < lineCount; first += batch) {

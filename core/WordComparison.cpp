@@ -67,16 +67,6 @@ const QCollator &collator()
     return instance;
 }
 
-QCollatorSortKey sortKey(const QString &s)
-{
-    return collator().sortKey(s);
-}
-
-QCollatorSortKey sortKey(QStringView s)
-{
-    return collator().sortKey(s.toString());
-}
-
 int compare(QStringView a, QStringView b)
 {
     return collator().compare(a, b);

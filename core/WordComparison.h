@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCollatorSortKey>
 #include <QString>
 #include <QStringView>
 
@@ -16,9 +15,6 @@ class QCollator;
 namespace WordComparison {
 
 const QCollator &collator();
-
-QCollatorSortKey sortKey(const QString &s);
-QCollatorSortKey sortKey(QStringView s);
 
 int compare(QStringView a, QStringView b);
 

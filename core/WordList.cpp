@@ -157,6 +157,13 @@ WordList::WordList(Kind kind)
     : m_kind(kind)
     , m_sorted(kind == Kind::Sorted)
 {
+    touch();
+}
+
+void WordList::touch()
+{
+    static std::atomic<quint64> lastRevision{0};
+    m_revision = ++lastRevision;
 }
 
 WordList::WordList(const WordList &other)
@@ -297,7 +304,7 @@ void WordList::shareBlocksOf(const WordList &other)
 void WordList::addUtf8(QByteArrayView utf8)
 {
     m_spans.push_back(copyToArena(utf8));
-    ++m_revision;
+    touch();
 }
 
 void WordList::replaceUtf8(qsizetype i, QByteArrayView utf8)
@@ -307,7 +314,7 @@ void WordList::replaceUtf8(qsizetype i, QByteArrayView utf8)
     // its bytes where they are.
     if (s.view() != utf8)
         s = copyToArena(utf8);
-    ++m_revision;
+    touch();
 }
 
 // Binary search as the list has always done it: the middle is (low+high)/2
@@ -361,7 +368,7 @@ qsizetype WordList::locate(QStringView s, bool *found) const
 
 qsizetype WordList::add(const QString &s)
 {
-    ++m_revision;
+    touch();
     if (m_kind == Kind::Plain) {
         m_spans.push_back(encodeToArena(s));
         return qsizetype(m_spans.size()) - 1;
@@ -393,7 +400,7 @@ void WordList::replace(qsizetype i, const QString &s)
     if (m_sorted)
         throw VelkaroError(QStringLiteral("Operation not allowed on sorted list"));
     checkIndex(i);
-    ++m_revision;
+    touch();
     if (m_kind == Kind::Plain) {
         m_spans[size_t(i)] = encodeToArena(s);
         return;
@@ -405,7 +412,7 @@ void WordList::replace(qsizetype i, const QString &s)
 void WordList::remove(qsizetype i)
 {
     checkIndex(i);
-    ++m_revision;
+    touch();
     if (m_kind == Kind::Plain) {
         m_spans.erase(m_spans.begin() + i);
         return;
@@ -420,14 +427,14 @@ void WordList::setSorted(bool sorted)
         return;
     m_sorted = sorted;
     if (sorted) {
-        ++m_revision;
+        touch();
         orderEntries(count(), count(), false);
     }
 }
 
 void WordList::clear()
 {
-    ++m_revision;
+    touch();
     m_spans.clear();
     m_blocks.clear();
     m_arenaNext = nullptr;
@@ -559,7 +566,7 @@ void WordList::addAll(const QStringList &words)
             add(w);
         return;
     }
-    ++m_revision;
+    touch();
     const qsizetype existing = count();
     m_strings.reserve(size_t(existing + words.size()));
     for (const QString &w : words)
@@ -574,7 +581,7 @@ void WordList::addAll(const std::vector<Utf8Span> &words)
             add(w.toString());
         return;
     }
-    ++m_revision;
+    touch();
     const qsizetype existing = count();
     m_strings.reserve(size_t(existing) + words.size());
     qsizetype bytes = 0;

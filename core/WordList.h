@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -110,26 +111,28 @@ public:
     // Plain lists: appends / replaces with a copy of well-formed UTF-8.
     void addUtf8(QByteArrayView utf8);
     void replaceUtf8(qsizetype i, QByteArrayView utf8);
+    // Plain lists: room for `n` entries without growing.
+    void reserve(qsizetype n) { m_spans.reserve(size_t(n)); }
     // Plain lists: keeps the blocks that hold `other`'s entries alive as long
     // as this list, so that addShared() can append entries of `other`
     // without copying their bytes.
     void shareBlocksOf(const WordList &other);
-    // Plain lists: room for `n` entries without growing.
-    void reserve(qsizetype n) { m_spans.reserve(size_t(n)); }
-    void addShared(Utf8Span span)
+    void addShared(const Utf8Span *spans, qsizetype n)
     {
-        m_spans.push_back(span);
-        ++m_revision;
+        m_spans.insert(m_spans.end(), spans, spans + n);
+        touch();
     }
 
     // Sorted lists: entry i, unchecked index; valid until the list changes.
     QStringView stringAt(qsizetype i) const { return m_strings[size_t(i)].view(); }
 
     // Changes with every change of content, so derived data can tell that it
-    // went stale.
+    // went stale. Numbers are never reused, not even by another list: two
+    // lists with the same revision hold the same entries (one is a copy).
     quint64 revision() const { return m_revision; }
 
 private:
+    void touch();
     void reserveArena(qsizetype room);
     Utf8Span copyToArena(QByteArrayView utf8);
     Utf8Span encodeToArena(QStringView s);
