@@ -148,7 +148,7 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
     deWoorden.reserve(deWoorden.count() + lineCount);
     // A transcript of n words has far fewer distinct ones; growing the table
     // step by step would touch each size of it in turn.
-    m_spellings.reserve(std::min<qsizetype>(m_spellings.count() + lineCount / 16, 1 << 17));
+    m_spellings.reserve(std::min<qsizetype>(m_spellings.count() + lineCount / 16, 1 << 16));
     auto addNewSpellings = [&] {
         m_lineWordsRevision = deCTM.revision();
         deWoorden.shareBlocksOf(m_spellings.bytes());

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -177,6 +177,38 @@ WordList::WordList(const WordList &other)
 {
     // The arena's free tail stays the other list's: a copy that grows starts
     // a block of its own.
+}
+
+// The moved-from list must not keep writing into the arena it gave away.
+WordList::WordList(WordList &&other) noexcept
+    : m_kind(other.m_kind)
+    , m_sorted(other.m_sorted)
+    , m_revision(other.m_revision)
+    , m_spans(std::move(other.m_spans))
+    , m_blocks(std::move(other.m_blocks))
+    , m_arenaNext(std::exchange(other.m_arenaNext, nullptr))
+    , m_arenaFree(std::exchange(other.m_arenaFree, 0))
+    , m_strings(std::move(other.m_strings))
+    , m_prefix(std::move(other.m_prefix))
+{
+    other.clear();
+}
+
+WordList &WordList::operator=(WordList &&other) noexcept
+{
+    if (this != &other) {
+        m_kind = other.m_kind;
+        m_sorted = other.m_sorted;
+        m_revision = other.m_revision;
+        m_spans = std::move(other.m_spans);
+        m_blocks = std::move(other.m_blocks);
+        m_arenaNext = std::exchange(other.m_arenaNext, nullptr);
+        m_arenaFree = std::exchange(other.m_arenaFree, 0);
+        m_strings = std::move(other.m_strings);
+        m_prefix = std::move(other.m_prefix);
+        other.clear();
+    }
+    return *this;
 }
 
 WordList &WordList::operator=(const WordList &other)

@@ -65,8 +65,8 @@ public:
     explicit WordList(Kind kind = Kind::Plain);
     WordList(const WordList &other);
     WordList &operator=(const WordList &other);
-    WordList(WordList &&) noexcept = default;
-    WordList &operator=(WordList &&) noexcept = default;
+    WordList(WordList &&other) noexcept;
+    WordList &operator=(WordList &&other) noexcept;
     ~WordList();
 
     Kind kind() const { return m_kind; }
