@@ -179,6 +179,13 @@ void checkFastPaths(const QByteArray &utf8)
 
 } // namespace
 
+// A literal's bytes, the NULs inside it included.
+template<size_t N>
+QByteArray withNul(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
 void TestLineFields::byteFastPathsAgreeWithSplit_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -195,8 +202,8 @@ void TestLineFields::byteFastPathsAgreeWithSplit_data()
     QTest::addRow("accent after field 6 starts") << QByteArray("nos 1 0.10 0.30 x 0.9\xC3\xA9") << true;
     QTest::addRow("combining mark after a blank")
         << QByteArray("nos 1 0.10 0.30 \xCC\x81x 0.99") << false;
-    QTest::addRow("NUL before the word") << QByteArray("nos 1 0.10\x00 0.30 x 0.99", 26) << false;
-    QTest::addRow("NUL in field 7") << QByteArray("nos 1 0.10 0.30 x 0.99 a\x00b", 28) << true;
+    QTest::addRow("NUL before the word") << withNul("nos 1 0.10\0 0.30 x 0.99") << false;
+    QTest::addRow("NUL in field 7") << withNul("nos 1 0.10 0.30 x 0.99 a\0b") << true;
     QTest::addRow("64 bytes") << QByteArray("a b c d e " + QByteArray(54, 'f')) << true;
     QTest::addRow("65 bytes, word past 60") << QByteArray(QByteArray(50, 'a') + " b c d eeeeeeeeee f") << true;
     QTest::addRow("sixteen fields and more") << QByteArray("a b c d e f g h i j k l m n o p q r") << true;
