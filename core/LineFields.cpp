@@ -135,7 +135,8 @@ bool LineFields::plainAsciiWord(QByteArrayView line, QByteArrayView *word)
     if (line.size() <= 64) {
         alignas(16) unsigned char bytes[64];
         std::memset(bytes, ' ', sizeof bytes);
-        std::memcpy(bytes, line.data(), size_t(line.size()));
+        if (!line.isEmpty())
+            std::memcpy(bytes, line.data(), size_t(line.size()));
         quint64 high = 0;
         quint64 blank = 0;
         quint64 nul = 0;

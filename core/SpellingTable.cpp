@@ -34,6 +34,8 @@ bool SpellingTable::matches(const Slot &slot, QByteArrayView utf8)
     const size_t size = size_t(utf8.size());
     if (slot.size != size)
         return false;
+    if (size == 0)
+        return true;
     const size_t head = std::min<size_t>(size, sizeof slot.head);
     return std::memcmp(slot.head, utf8.data(), head) == 0
         && (size == head || std::memcmp(slot.data + head, utf8.data() + head, size - head) == 0);
@@ -58,7 +60,8 @@ qint32 SpellingTable::intern(QByteArrayView utf8, quint64 hash, Utf8Span *stored
             entry.data = copy.data;
             entry.idPlusOne = added + 1;
             entry.size = quint32(copy.size);
-            std::memcpy(entry.head, copy.data, std::min<size_t>(size_t(copy.size), sizeof entry.head));
+            if (copy.size)
+                std::memcpy(entry.head, copy.data, std::min<size_t>(size_t(copy.size), sizeof entry.head));
             if (stored)
                 *stored = copy;
             return added;
@@ -95,6 +98,7 @@ void SpellingTable::grow(size_t size)
         entry.data = bytes.data;
         entry.idPlusOne = id + 1;
         entry.size = quint32(bytes.size);
-        std::memcpy(entry.head, bytes.data, std::min<size_t>(size_t(bytes.size), sizeof entry.head));
+        if (bytes.size)
+            std::memcpy(entry.head, bytes.data, std::min<size_t>(size_t(bytes.size), sizeof entry.head));
     }
 }

@@ -181,7 +181,8 @@ std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
         if (content.size() >= maximumFileSize)
             throw cannotOpen(fileName, QStringLiteral("Files of 2 GiB or more are not supported"));
         auto block = std::make_shared<BulkMemory::Block>(size_t(content.size()));
-        std::memcpy(block->data(), content.constData(), size_t(content.size()));
+        if (!content.isEmpty())
+            std::memcpy(block->data(), content.constData(), size_t(content.size()));
         return block;
     }
     auto block = std::make_shared<BulkMemory::Block>(size_t(size));
@@ -223,7 +224,8 @@ public:
         const qsizetype size = utf8.size();
         if (size + 2 <= writeChunkSize - m_used) {
             char *out = m_buffer + m_used;
-            std::memcpy(out, utf8.data(), size_t(size));
+            if (size)
+                std::memcpy(out, utf8.data(), size_t(size));
             out += size;
             if (m_crlf)
                 *out++ = '\r';
