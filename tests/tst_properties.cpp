@@ -5,6 +5,7 @@
 
 #include "LineFields.h"
 #include "RecordingDisplay.h"
+#include "TestHelpers.h"
 #include "TextFile.h"
 #include "VelkaroLogic.h"
 
@@ -20,16 +21,6 @@ namespace {
 
 constexpr int cases = 200;
 constexpr quint32 firstSeed = 20261216;
-
-QStringList fieldsOf(const QString &line)
-{
-    LineFields f;
-    f.split(line);
-    QStringList out;
-    for (qsizetype i = 0; i < f.count(); ++i)
-        out.append(f.at(i).toString());
-    return out;
-}
 
 void writeFile(const QString &fileName, const QByteArray &bytes)
 {

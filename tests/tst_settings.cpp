@@ -1,7 +1,8 @@
+#include "defSettingsVelkaro.h"
 #include "RecordingDisplay.h"
+#include "TestHelpers.h"
 #include "VelkaroError.h"
 #include "VelkaroSettingsLogic.h"
-#include "defSettingsVelkaro.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -102,7 +103,6 @@ private:
     void writeSettings(const QByteArray &bytes);
     static void writeFile(const QString &name, const QByteArray &bytes);
     static QByteArray contentOf(const QString &name);
-    static QString errorOf(const std::function<void()> &f);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_savedCurrent;
@@ -154,16 +154,6 @@ QByteArray TestSettings::contentOf(const QString &name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QString TestSettings::errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const VelkaroError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "TestHelpers.h"
 #include "TextFile.h"
 #include "VelkaroError.h"
 #include "WordList.h"
@@ -38,7 +39,6 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString fileWith(const QByteArray &bytes);
     static QByteArray contentOf(const QString &fileName);
-    static QString errorOf(const std::function<void()> &f);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -62,16 +62,6 @@ QByteArray TestTextFile::contentOf(const QString &fileName)
 {
     QFile f(fileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QString TestTextFile::errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const VelkaroError &e) {
-        return e.message();
-    }
-    return u"no error"_s;
 }
 
 void TestTextFile::readLines_data()

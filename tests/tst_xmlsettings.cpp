@@ -1,3 +1,4 @@
+#include "TestHelpers.h"
 #include "VelkaroError.h"
 #include "xmlSettingsVelkaro.h"
 
@@ -38,7 +39,6 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString fileWith(const QByteArray &bytes, const QString &name = u"velkarosetting.xml"_s) const;
     static QByteArray contentOf(const QString &name);
-    static QString errorOf(const std::function<void()> &f);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -62,16 +62,6 @@ QByteArray TestXmlSettings::contentOf(const QString &name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QString TestXmlSettings::errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const VelkaroError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // fields, with any word put in as field 4, splits into the same fields.
 
 #include "FuzzSupport.h"
+#include "TestHelpers.h"
 
 #include "LineFields.h"
 #include "VelkaroError.h"
@@ -67,16 +68,6 @@ QStringList fieldsOf(const LineFields &f)
     for (qsizetype i = 0; i < f.count(); ++i)
         out.append(f.at(i).toString());
     return out;
-}
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const VelkaroError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // message with the list untouched. Lines read survive a write and a read.
 
 #include "FuzzSupport.h"
+#include "TestHelpers.h"
 
 #include "TextFile.h"
 #include "VelkaroError.h"
@@ -89,16 +90,6 @@ QStringList linesOf(const QString &text)
     if (!current.isEmpty())
         lines.append(current);
     return lines;
-}
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const VelkaroError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

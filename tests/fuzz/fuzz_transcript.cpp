@@ -7,6 +7,7 @@
 // divider the whole input is the transcript and the word file is fixed.
 
 #include "FuzzSupport.h"
+#include "TestHelpers.h"
 
 #include "LineFields.h"
 #include "RecordingDisplay.h"
@@ -19,16 +20,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-QStringList fieldsOf(const QString &line)
-{
-    LineFields f;
-    f.split(line);
-    QStringList out;
-    for (qsizetype i = 0; i < f.count(); ++i)
-        out.append(f.at(i).toString());
-    return out;
-}
 
 // The message of the transcript's first line with fewer than six fields,
 // or nothing when every line has six.
