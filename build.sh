@@ -6,11 +6,13 @@
 #   ./build.sh test     runs every test through ctest (the window tests draw
 #                       off screen, so no display is needed)
 #   ./build.sh build    only builds
-# BUILD_DIR (default: build) and CMAKE_ARGS are passed through.
+# BUILD_DIR (default: build) and CMAKE_ARGS are passed through;
+# EXTRA_PACKAGES names further Debian packages a caller needs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev)
+# shellcheck disable=SC2206
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev ${EXTRA_PACKAGES:-})
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

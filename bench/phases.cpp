@@ -8,6 +8,7 @@
 // median and its share of the whole.
 
 #include "IVelkaroDisplay.h"
+#include "Median.h"
 #include "VelkaroLogic.h"
 
 #include <QCoreApplication>
@@ -74,13 +75,6 @@ long minorFaults()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace

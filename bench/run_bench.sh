@@ -10,20 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev mawk python3 time)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
 build_dir=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKARO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target velkaro-cli velkaro-phases velkaro-window-bench >/dev/null
+EXTRA_PACKAGES="mawk python3 time" BUILD_DIR=$build_dir \
+  CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DVELKARO_BUILD_BENCH=ON" ./build.sh build >/dev/null
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 # shellcheck disable=SC2086

@@ -7,6 +7,7 @@
 
 #include "IDialogRunner.h"
 #include "mainVelkaro.h"
+#include "Median.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,13 +35,6 @@ public:
     }
     void runMessageBox(QMessageBox &box) override { failures.append(box.text()); }
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 } // namespace
 
