@@ -7,7 +7,7 @@
 // Each repeat runs on a fresh logic object; the table shows each phase's
 // median and its share of the whole.
 
-#include "IVelkaroDisplay.h"
+#include "ConsoleDisplay.h"
 #include "Median.h"
 #include "VelkaroLogic.h"
 
@@ -23,43 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Answers the dialogs with fixed names and shows nothing.
-class QuietDisplay : public IVelkaroDisplay
-{
-public:
-    QString openAnswer;
-    QString saveAnswer;
-    QStringList failures;
-
-    void setLabelText(Label, const QString &) override {}
-    QString editText(Edit) const override { return QString(); }
-    void setEditText(Edit, const QString &) override {}
-    void clearMemo(Memo) override {}
-    void appendMemoLines(Memo, const QStringList &) override {}
-    void setListBoxContent(const QStringList &) override {}
-    void setListBoxWords(const WordList &) override {}
-    void setListBoxSelection(qsizetype) override {}
-    void setMenuItemEnabled(MenuItem, bool) override {}
-    void setActivePage(Page) override {}
-    void setWindowPosition(int, int) override {}
-    void closeWindow() override {}
-    bool executeOpenDialog(const OpenDialogRequest &, QString *fileName) override
-    {
-        *fileName = openAnswer;
-        return true;
-    }
-    bool executeSaveDialog(const QString &, QString *fileName) override
-    {
-        *fileName = saveAnswer;
-        return true;
-    }
-    bool selectDirectory(const QString &, const QString &, QString *) override { return false; }
-    void showFailure(const QString &text) override { failures.append(text); }
-
-protected:
-    void writeGridCell(int, int, const QString &) override {}
-};
 
 // Opens the two steps of "Process" to the timer.
 class PhasedLogic : public VelkaroLogic
@@ -97,14 +60,14 @@ int main(int argc, char *argv[])
     std::vector<double> times[phaseCount];
     std::vector<double> faults[phaseCount];
     for (int r = 0; r < repeats; ++r) {
-        QuietDisplay display;
+        ConsoleDisplay display;
         PhasedLogic logic(display);
-        display.openAnswer = wordFile;
-        display.saveAnswer = output;
+        display.setOpenAnswer(wordFile);
+        display.setSaveAnswer(output);
         const std::function<void()> steps[phaseCount] = {
             [&] { logic.btWoordfileClick(); },
             [&] {
-                display.openAnswer = transcript;
+                display.setOpenAnswer(transcript);
                 logic.miOpenCTMClick();
             },
             [&] { logic.SelectUniqueWords(); },
@@ -115,8 +78,9 @@ int main(int argc, char *argv[])
             const long faultsBefore = minorFaults();
             QElapsedTimer timer;
             timer.start();
+            // The display has printed the failure's message.
             if (!logic.runHandler(steps[p])) {
-                std::fprintf(stderr, "%s failed: %s\n", names[p], qPrintable(display.failures.join(u'\n')));
+                std::fprintf(stderr, "%s failed\n", names[p]);
                 return 1;
             }
             times[p].push_back(timer.nsecsElapsed() / 1e6);

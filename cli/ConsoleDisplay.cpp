@@ -1,5 +1,7 @@
 #include "ConsoleDisplay.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 bool ConsoleDisplay::isEnabled(MenuItem item) const
@@ -33,7 +35,8 @@ bool ConsoleDisplay::selectDirectory(const QString &, const QString &, QString *
 void ConsoleDisplay::showFailure(const QString &text)
 {
     m_failed = true;
-    std::fprintf(stderr, "velkaro-cli: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
 }
 
 void ConsoleDisplay::writeGridCell(int column, int row, const QString &text)

@@ -5,9 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// The display of the command-line companion: it answers the dialogs with the
-// names given on the command line, keeps the statistics grid to print it,
-// prints failures to standard error and ignores the rest.
+// The display of the command-line companion (and of the in-process
+// benchmark): it answers the dialogs with the names given on the command
+// line, keeps the statistics grid to print it, prints failures to standard
+// error after the program's name and ignores the rest.
 class ConsoleDisplay : public IVelkaroDisplay
 {
 public:

@@ -10,9 +10,9 @@ namespace {
 QCollator makeCollator()
 {
     QLocale locale = QLocale::system();
-    // Qt's "C" collator compares code points case-insensitively but makes
-    // case-sensitive sort keys, so keys and comparisons would disagree. A
-    // user without a language setting gets ICU's neutral root order instead.
+    // Qt's "C" collator compares code points rather than letters ("é" would
+    // sort after "z"). A user without a language setting gets ICU's neutral
+    // root order instead.
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
     QCollator collator(locale);
