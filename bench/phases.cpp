@@ -4,12 +4,12 @@
 //
 //   velkaro-phases WORDFILE TRANSCRIPT OUTFILE [REPEATS]
 //
-// Each repeat runs on a fresh logic object; the table shows each phase's
+// Each repeat runs on a fresh session; the table shows each phase's
 // median and its share of the whole.
 
-#include "ConsoleDisplay.h"
 #include "Median.h"
-#include "VelkaroLogic.h"
+#include "Session.h"
+#include "VelkaroError.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,15 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Opens the two steps of "Process" to the timer.
-class PhasedLogic : public VelkaroLogic
-{
-public:
-    using VelkaroLogic::VelkaroLogic;
-    using VelkaroLogic::ReplaceWords;
-    using VelkaroLogic::SelectUniqueWords;
-};
 
 long minorFaults()
 {
@@ -60,27 +51,26 @@ int main(int argc, char *argv[])
     std::vector<double> times[phaseCount];
     std::vector<double> faults[phaseCount];
     for (int r = 0; r < repeats; ++r) {
-        ConsoleDisplay display;
-        PhasedLogic logic(display);
-        display.setOpenAnswer(wordFile);
-        display.setSaveAnswer(output);
+        Session session;
         const std::function<void()> steps[phaseCount] = {
-            [&] { logic.btWoordfileClick(); },
+            [&] { session.readWordList(wordFile); },
+            [&] { session.openTranscript(transcript); },
+            [&] { session.selectUniqueWords(); },
             [&] {
-                display.setOpenAnswer(transcript);
-                logic.miOpenCTMClick();
+                if (const std::exception_ptr failure = session.replaceWords().failure)
+                    std::rethrow_exception(failure);
             },
-            [&] { logic.SelectUniqueWords(); },
-            [&] { logic.ReplaceWords(); },
-            [&] { logic.miSaveClick(); },
+            [&] { session.saveTranscript(output); },
         };
         for (int p = 0; p < phaseCount; ++p) {
             const long faultsBefore = minorFaults();
             QElapsedTimer timer;
             timer.start();
-            // The display has printed the failure's message.
-            if (!logic.runHandler(steps[p])) {
-                std::fprintf(stderr, "%s failed\n", names[p]);
+            try {
+                steps[p]();
+            } catch (...) {
+                std::fprintf(stderr, "%s failed: %s\n", names[p],
+                             qPrintable(failureText(std::current_exception())));
                 return 1;
             }
             times[p].push_back(timer.nsecsElapsed() / 1e6);

@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "failed: %s\n", qPrintable(dialogs.failures.join(u'\n')));
             return 1;
         }
-        listBoxRows = window.logic().state().deHoofd.count();
+        listBoxRows = window.logic().session().deHoofd().count();
     }
     std::printf("%-40s %10s   (medians of %d, offscreen, %lld list box rows)\n", "window step", "ms", repeats,
                 static_cast<long long>(listBoxRows));

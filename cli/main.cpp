@@ -1,10 +1,9 @@
 // velkaro-cli: the window's main job for batch use. It reads a capital-word
-// list, then opens, processes and saves each transcript, running the same
-// operations in the same order as a user does in the window.
+// list, then opens, processes and saves each transcript, with the same verbs
+// and in the same order as a user of the window.
 
-#include "ConsoleDisplay.h"
-#include "FileNames.h"
-#include "VelkaroLogic.h"
+#include "Session.h"
+#include "VelkaroError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,19 +16,35 @@ namespace {
 
 enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
 int usageError(const QCommandLineParser &parser, const QString &problem)
 {
-    std::fprintf(stderr, "velkaro-cli: %s\n\n%s", problem.toLocal8Bit().constData(),
-                 parser.helpText().toLocal8Bit().constData());
+    print(stderr, QStringLiteral("velkaro-cli: %1\n\n%2").arg(problem, parser.helpText()));
     return UsageError;
 }
 
-void printRows(const ConsoleDisplay &display)
+// Runs one step; a failure is printed as the window would show it.
+template<typename Step>
+bool succeeds(Step step)
 {
-    for (int row = 0; row <= 4; ++row) {
-        std::printf("%s\t%s\n", display.gridCell(0, row).toUtf8().constData(),
-                    display.gridCell(1, row).toUtf8().constData());
+    try {
+        step();
+        return true;
+    } catch (...) {
+        print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(failureText(std::current_exception())));
+        return false;
     }
+}
+
+// Rows 0 to 4 of the statistics, as the window's grid shows them.
+void printRows(const qsizetype (&counts)[Statistics::rowCount])
+{
+    for (int row = 0; row < Statistics::rowCount; ++row)
+        print(stdout, QStringLiteral("%1\t%2\n").arg(counts[row]).arg(Statistics::description(row)));
     std::fflush(stdout);
 }
 
@@ -86,42 +101,38 @@ int main(int argc, char *argv[])
     if (parser.isSet(outputOption) && transcripts.size() > 1)
         return usageError(parser, QStringLiteral("several transcripts need --output-dir"));
 
-    // File dialogs hand over full names; so do we.
+    // File dialogs hand over full names, and messages show them; so do we.
     auto fullName = [](const QString &name) { return QFileInfo(name).absoluteFilePath(); };
-
-    ConsoleDisplay display;
-    VelkaroLogic logic(display);
-    if (parser.isSet(plainOption))
-        logic.setTranscriptFormat(TextFile::Format{false, false});
-
-    if (!logic.runHandler([&] { logic.FormCreate(); }))
-        return Failure;
-    display.setOpenAnswer(fullName(parser.value(wordsOption)));
-    if (!logic.runHandler([&] { logic.btWoordfileClick(); }))
-        return Failure;
-
+    const TextFile::Format format = parser.isSet(plainOption) ? TextFile::Format{false, false} : TextFile::Format{};
     const bool severalFiles = parser.isSet(outputDirOption);
-    for (const QString &transcript : transcripts) {
-        display.setOpenAnswer(fullName(transcript));
-        const QString output = severalFiles
-            ? QDir(parser.value(outputDirOption)).absoluteFilePath(FileNames::extractFileName(fullName(transcript)))
-            : fullName(parser.value(outputOption));
-        display.setSaveAnswer(output);
 
-        if (!logic.runHandler([&] { logic.miOpenCTMClick(); }))
-            return Failure;
-        if (!display.isEnabled(MenuItem::miProcess)) {
-            display.showFailure(QStringLiteral("Process is not available: the transcript or the capital-word file is missing."));
-            return Failure;
-        }
-        if (!logic.runHandler([&] { logic.miProcessClick(); }))
-            return Failure;
-        if (!logic.runHandler([&] { logic.miSaveClick(); }))
+    Session session;
+    if (!succeeds([&] { session.readWordList(fullName(parser.value(wordsOption))); }))
+        return Failure;
+
+    for (const QString &transcript : transcripts) {
+        const QString output = severalFiles
+            ? QDir(parser.value(outputDirOption)).absoluteFilePath(QFileInfo(transcript).fileName())
+            : fullName(parser.value(outputOption));
+        qsizetype counts[Statistics::rowCount] = {};
+        const bool done = succeeds([&] {
+            session.openTranscript(fullName(transcript));
+            counts[0] = session.deWoordenCount();
+            counts[1] = session.deWoordenU().count();
+            counts[2] = session.deHoofd().count();
+            counts[3] = session.selectUniqueWords().size();
+            const Session::Replacements replaced = session.replaceWords();
+            if (replaced.failure)
+                std::rethrow_exception(replaced.failure);
+            counts[4] = qsizetype(replaced.entries.size());
+            session.saveTranscript(output, format);
+        });
+        if (!done)
             return Failure;
 
         if (severalFiles)
-            std::printf("%s\n", transcript.toLocal8Bit().constData());
-        printRows(display);
+            print(stdout, transcript + u'\n');
+        printRows(counts);
     }
     return Success;
 }

@@ -1,10 +1,9 @@
 #include "BulkMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <utility>
-#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -27,17 +26,30 @@ std::size_t hugeSize(std::size_t bytes)
 // sorting a list or reading a file needs a few arrays of a megabyte or two
 // for a moment, and a fresh mapping costs its pages' zeroing each time,
 // which on some virtual machines is the largest cost of opening a file.
-class Recycler
+// Each thread keeps the blocks it freed, so no lock is needed.
+struct Recycler
 {
-public:
+    static constexpr std::size_t maximumBlock = std::size_t(4) << 20;
+    static constexpr std::size_t maximumKept = std::size_t(16) << 20;
+    static constexpr int maximumCount = 16;
+
+    void *blocks[maximumCount];
+    std::size_t sizes[maximumCount];
+    int count;
+    std::size_t kept;
+    // Set when the thread ends; a block freed after that (by a static
+    // object, say) is unmapped at once.
+    bool closed;
+
     void *take(std::size_t size)
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
-            if (it->second == size) {
-                void *p = it->first;
-                m_kept -= size;
-                m_blocks.erase(it);
+        for (int i = 0; i < count; ++i) {
+            if (sizes[i] == size) {
+                void *p = blocks[i];
+                kept -= size;
+                --count;
+                blocks[i] = blocks[count];
+                sizes[i] = sizes[count];
                 return p;
             }
         }
@@ -46,26 +58,39 @@ public:
 
     bool keep(void *p, std::size_t size)
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (size > maximumBlock || m_kept + size > maximumKept)
+        if (closed || size > maximumBlock || kept + size > maximumKept || count == maximumCount)
             return false;
-        m_blocks.emplace_back(p, size);
-        m_kept += size;
+        blocks[count] = p;
+        sizes[count] = size;
+        ++count;
+        kept += size;
         return true;
     }
 
-private:
-    static constexpr std::size_t maximumBlock = std::size_t(4) << 20;
-    static constexpr std::size_t maximumKept = std::size_t(16) << 20;
-    std::mutex m_mutex;
-    std::vector<std::pair<void *, std::size_t>> m_blocks;
-    std::size_t m_kept = 0;
+    void release()
+    {
+        for (int i = 0; i < count; ++i)
+            munmap(blocks[i], sizes[i]);
+        count = 0;
+        kept = 0;
+        closed = true;
+    }
+};
+
+// Trivially destructible, so it outlives everything else of its thread.
+thread_local Recycler kept{};
+
+// Gives the thread's kept blocks back when the thread ends.
+struct ReleaseAtThreadEnd
+{
+    ~ReleaseAtThreadEnd() { kept.release(); }
 };
 
 Recycler &recycler()
 {
-    static Recycler instance;
-    return instance;
+    static thread_local ReleaseAtThreadEnd release;
+    static_cast<void>(&release); // constructed with the thread's first block
+    return kept;
 }
 
 } // namespace
@@ -120,5 +145,90 @@ void deallocate(void *p, std::size_t) noexcept
 }
 
 #endif
+
+namespace {
+
+// A small list stays small; past its first block an arena grows by huge
+// pages.
+constexpr std::size_t firstArenaBlock = 64 * 1024;
+constexpr std::size_t secondArenaBlock = 2 * 1024 * 1024;
+constexpr std::size_t largestArenaBlock = 8 * 1024 * 1024;
+
+} // namespace
+
+Arena &Arena::operator=(const Arena &other)
+{
+    if (this != &other) {
+        m_blocks = other.m_blocks;
+        m_next = nullptr;
+        m_free = 0;
+    }
+    return *this;
+}
+
+Arena::Arena(Arena &&other) noexcept
+    : m_blocks(std::move(other.m_blocks))
+    , m_next(std::exchange(other.m_next, nullptr))
+    , m_free(std::exchange(other.m_free, 0))
+{
+    other.m_blocks.clear();
+}
+
+// The moved-from arena must not keep writing into the blocks it gave away.
+Arena &Arena::operator=(Arena &&other) noexcept
+{
+    if (this != &other) {
+        m_blocks = std::move(other.m_blocks);
+        other.m_blocks.clear();
+        m_next = std::exchange(other.m_next, nullptr);
+        m_free = std::exchange(other.m_free, 0);
+    }
+    return *this;
+}
+
+void Arena::reserve(std::size_t size)
+{
+    if (size <= m_free)
+        return;
+    std::size_t blockSize = firstArenaBlock;
+    if (!m_blocks.empty())
+        blockSize = std::clamp(m_blocks.back()->size() * 2, secondArenaBlock, largestArenaBlock);
+    blockSize = std::max(blockSize, size);
+    m_blocks.push_back(std::make_shared<Block>(blockSize));
+    m_next = m_blocks.back()->data();
+    m_free = blockSize;
+}
+
+char *Arena::allocate(std::size_t size, std::size_t alignment)
+{
+    const std::size_t skip = (alignment - (reinterpret_cast<std::uintptr_t>(m_next) % alignment)) % alignment;
+    if (skip + size > m_free) {
+        reserve(size + alignment - 1);
+        return allocate(size, alignment);
+    }
+    char *p = m_next + skip;
+    m_next = p + size;
+    m_free -= skip + size;
+    return p;
+}
+
+void Arena::shrinkLast(char *start, std::size_t used)
+{
+    m_free += std::size_t(m_next - start) - used;
+    m_next = start + used;
+}
+
+void Arena::adopt(std::shared_ptr<Block> block)
+{
+    // Keeps the free tail of the current block usable.
+    m_blocks.insert(m_blocks.empty() ? m_blocks.end() : m_blocks.end() - 1, std::move(block));
+}
+
+void Arena::clear()
+{
+    m_blocks.clear();
+    m_next = nullptr;
+    m_free = 0;
+}
 
 } // namespace BulkMemory

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <vector>
 
 // Memory for the few large arrays that grow with a transcript (its bytes,
 // one entry per line, a sorted list's strings). Blocks from 256 KiB on are
@@ -37,6 +38,10 @@ struct Allocator
     bool operator==(const Allocator<U> &) const noexcept { return true; }
 };
 
+// A vector of such an array.
+template<typename T>
+using Vector = std::vector<T, Allocator<T>>;
+
 // A fixed-size byte block that owns its memory; its contents are not
 // initialised.
 class Block
@@ -58,6 +63,37 @@ public:
 private:
     char *m_data;
     std::size_t m_size;
+};
+
+// Storage that entries are appended to and never freed one by one: a list's
+// strings, a spelling table's bytes. The blocks are shared, so a copy of a
+// list points into them without copying; a copy that grows starts a block
+// of its own.
+class Arena
+{
+public:
+    Arena() = default;
+    Arena(const Arena &other) : m_blocks(other.m_blocks) {}
+    Arena &operator=(const Arena &other);
+    Arena(Arena &&other) noexcept;
+    Arena &operator=(Arena &&other) noexcept;
+
+    // `size` bytes at a multiple of `alignment`, valid as long as the arena
+    // or a copy of it.
+    char *allocate(std::size_t size, std::size_t alignment = 1);
+    // Makes the next allocations of up to `size` bytes in all come from one
+    // block.
+    void reserve(std::size_t size);
+    // Keeps a block that holds entries (a file's bytes) alive with the arena.
+    void adopt(std::shared_ptr<Block> block);
+    // The part of the last allocation beyond `used` bytes goes back.
+    void shrinkLast(char *start, std::size_t used);
+    void clear();
+
+private:
+    std::vector<std::shared_ptr<Block>> m_blocks;
+    char *m_next = nullptr;
+    std::size_t m_free = 0;
 };
 
 } // namespace BulkMemory

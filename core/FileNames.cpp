@@ -19,11 +19,6 @@ bool directoryExists(const QString &name)
     return !name.isEmpty() && QFileInfo(name).isDir();
 }
 
-QString extractFileName(const QString &name)
-{
-    return name.mid(name.lastIndexOf(pathDelimiter) + 1);
-}
-
 QString includeTrailingPathDelimiter(const QString &text)
 {
     if (text.endsWith(pathDelimiter))

@@ -16,9 +16,6 @@ bool fileExists(const QString &name);
 // True for an existing directory, a link to one included.
 bool directoryExists(const QString &name);
 
-// The text after the last path delimiter ("/data/a.ctm" -> "a.ctm").
-QString extractFileName(const QString &name);
-
 // Appends the delimiter unless the text already ends with it; "" -> "/".
 QString includeTrailingPathDelimiter(const QString &text);
 

@@ -1,7 +1,7 @@
 #include "IVelkaroDisplay.h"
 
 #include "VelkaroError.h"
-#include "WordList.h"
+#include "SortedWordList.h"
 
 void IVelkaroDisplay::setGridCell(int column, int row, const QString &text)
 {
@@ -12,7 +12,7 @@ void IVelkaroDisplay::setGridCell(int column, int row, const QString &text)
     writeGridCell(column, row, text);
 }
 
-void IVelkaroDisplay::setListBoxWords(const WordList &list)
+void IVelkaroDisplay::setListBoxWords(const SortedWordList &list)
 {
     setListBoxContent(list.entries());
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class WordList;
+class SortedWordList;
 
 // The named display elements and dialogs of the main window, as the logic
 // sees them. The window, the recording test double and the command-line
@@ -47,7 +47,7 @@ public:
     virtual void setListBoxContent(const QStringList &lines) = 0;
     // The same from a word list, which the logic hands over as it is: a
     // display that shows no list box need not make 100,000 strings of it.
-    virtual void setListBoxWords(const WordList &list);
+    virtual void setListBoxWords(const SortedWordList &list);
     // Selects line `index` and scrolls it into view; -1 selects nothing and
     // does not scroll; the index already selected changes nothing.
     virtual void setListBoxSelection(qsizetype index) = 0;

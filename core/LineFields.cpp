@@ -2,6 +2,7 @@
 
 #include "VelkaroError.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -32,35 +33,6 @@ qsizetype skipBlanks(QStringView s, qsizetype i)
     while (i < s.size() && isBlank(s.at(i)))
         i = next(s, i);
     return i;
-}
-
-bool needsQuotes(QStringView field)
-{
-    if (field.isEmpty())
-        return true;
-    const QChar first = field.front();
-    if (first == u'"' || first.isLowSurrogate() || first.category() == QChar::Mark_NonSpacing)
-        return true;
-    for (QChar c : field) {
-        if (c.unicode() <= 0x20)
-            return true;
-    }
-    return false;
-}
-
-void appendField(QString &out, QStringView field)
-{
-    if (!needsQuotes(field)) {
-        out += field;
-        return;
-    }
-    out += u'"';
-    for (QChar c : field) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
 }
 
 } // namespace
@@ -122,23 +94,27 @@ void LineFields::split(QStringView line)
     }
 }
 
-bool LineFields::writesPlain(QStringView field)
+// A field's bytes can be cut without decoding them, since only bytes 01..20
+// separate fields and no byte of a multi-byte letter is one of them. What
+// the bytes alone cannot tell is a NUL (it ends the line), a quote that
+// starts a field, and a letter from U+0080 on that starts one (a
+// non-spacing mark there would be dropped with the blanks before it).
+//
+// A transcript line is about 40 bytes: its first 64 are classified at once
+// into bit masks, and the fields are found by counting bits.
+template<int wanted>
+bool LineFields::scan(QByteArrayView line, Scanned *fields)
 {
-    return !needsQuotes(field);
-}
-
-bool LineFields::plainAsciiWord(QByteArrayView line, QByteArrayView *word)
-{
+    static_assert(wanted >= 1 && wanted <= maxScannedFields);
+    fields->m_count = 0;
 #ifdef __SSE2__
-    // A transcript line is about 40 bytes: its first 64 are classified at
-    // once into bit masks, and the fields are found by counting bits.
     if (line.size() <= 64) {
         alignas(16) unsigned char bytes[64];
         std::memset(bytes, ' ', sizeof bytes);
         if (!line.isEmpty())
             std::memcpy(bytes, line.data(), size_t(line.size()));
-        quint64 high = 0;
         quint64 blank = 0;
+        quint64 high = 0;
         quint64 nul = 0;
         quint64 quote = 0;
         for (int k = 0; k < 4; ++k) {
@@ -148,78 +124,98 @@ bool LineFields::plainAsciiWord(QByteArrayView line, QByteArrayView *word)
             const quint64 b = quint32(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21))));
             const quint64 z = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
             const quint64 q = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
-            high |= h << (16 * k);
             blank |= (b & ~h) << (16 * k);
+            high |= h << (16 * k);
             nul |= z << (16 * k);
             quote |= q << (16 * k);
         }
+        // A field starts after a blank (or at 0) and ends at the next blank;
+        // a line of 64 bytes may end in a field, which then ends at 64.
         const quint64 starts = ~blank & ((blank << 1) | 1);
+        const quint64 ends = blank & ~(blank << 1) & ~quint64(1);
+        // The starts of the fields not taken.
         quint64 rest = starts;
-        for (int f = 0; f < 4 && rest; ++f)
+        int count = 0;
+        for (int k = 0; k < wanted; ++k) {
+            count += rest != 0;
             rest &= rest - 1;
-        if (!rest)
+        }
+        if (rest && wanted == maxScannedFields)
+            return false; // more fields than a scan holds
+        // Only the bytes before the first field not taken matter.
+        const quint64 taken = rest ? (rest & -rest) - 1 : ~quint64(0);
+        if ((nul & taken) || ((quote | high) & starts & taken))
             return false;
-        const int start4 = qCountTrailingZeroBits(rest);
-        rest &= rest - 1;
-        if (!rest)
-            return false;
-        const int start5 = qCountTrailingZeroBits(rest);
-        const quint64 upToField5 = (quint64(2) << start5) - 1;
-        if (((high | nul) & upToField5) || (quote & starts & upToField5))
-            return false;
-        const int end4 = qCountTrailingZeroBits(blank & ~((quint64(1) << start4) - 1));
-        *word = line.sliced(start4, end4 - start4);
+        fields->m_masks = true;
+        fields->m_base = line.data();
+        fields->m_starts = starts & taken;
+        fields->m_ends = ends & taken;
+        fields->m_count = count;
         return true;
     }
 #endif
+    fields->m_masks = false;
     const auto *p = reinterpret_cast<const unsigned char *>(line.data());
     const auto *end = p + line.size();
-    for (int field = 0;; ++field) {
-        while (p < end && *p <= 0x20) {
-            if (*p == 0)
-                return false;
-            ++p;
-        }
-        if (p == end || *p == '"' || *p >= 0x80)
-            return false;
-        if (field == 5)
-            return true;
-        const unsigned char *start = p;
-        while (p < end && *p > 0x20) {
-            if (*p >= 0x80)
-                return false;
-            ++p;
-        }
-        if (field == 4)
-            *word = QByteArrayView(reinterpret_cast<const char *>(start), p - start);
-    }
-}
-
-bool LineFields::splitPlainAscii(QByteArrayView line, QByteArrayView *fields, int capacity, int *count)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(line.data());
-    const auto *end = p + line.size();
-    int n = 0;
-    for (;;) {
+    while (fields->m_count < wanted) {
         while (p < end && *p <= 0x20) {
             if (*p == 0)
                 return false;
             ++p;
         }
         if (p == end)
-            break;
-        if (*p == '"' || n == capacity)
+            return true;
+        if (*p == '"' || *p >= 0x80)
             return false;
         const unsigned char *start = p;
-        while (p < end && *p > 0x20) {
-            if (*p >= 0x80)
-                return false;
+        while (p < end && *p > 0x20)
             ++p;
-        }
-        fields[n++] = QByteArrayView(reinterpret_cast<const char *>(start), p - start);
+        fields->m_data[fields->m_count] = reinterpret_cast<const char *>(start);
+        fields->m_size[fields->m_count] = p - start;
+        ++fields->m_count;
     }
-    *count = n;
+    if constexpr (wanted < maxScannedFields)
+        return true;
+    // All fields were asked for: the rest of the line must be blanks.
+    for (; p < end; ++p) {
+        if (*p == 0 || *p > 0x20)
+            return false; // a NUL, or more fields than a scan holds
+    }
     return true;
+}
+
+template bool LineFields::scan<LineFields::wordFields>(QByteArrayView line, Scanned *fields);
+template bool LineFields::scan<LineFields::maxScannedFields>(QByteArrayView line, Scanned *fields);
+
+void LineFields::toUtf8(std::vector<QByteArray> *fields) const
+{
+    fields->clear();
+    for (QStringView f : m_fields)
+        fields->push_back(f.toUtf8());
+}
+
+void LineFields::appendField(std::string &out, QByteArrayView field)
+{
+    bool quoted = field.isEmpty() || field.front() == '"';
+    for (char c : field)
+        quoted = quoted || uchar(c) <= 0x20;
+    if (!quoted && uchar(field.front()) >= 0x80) {
+        // A non-spacing mark that starts a field would be dropped with the
+        // blanks before it.
+        const QString first = QString::fromUtf8(field.first(std::min<qsizetype>(field.size(), 4)));
+        quoted = !first.isEmpty() && first.front().category() == QChar::Mark_NonSpacing;
+    }
+    if (!quoted) {
+        out.append(field.data(), size_t(field.size()));
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 QStringView LineFields::at(qsizetype i) const
@@ -233,19 +229,4 @@ void LineFields::requireSixFields() const
 {
     for (qsizetype i = 2; i <= 5; ++i)
         at(i);
-}
-
-QString LineFields::joined(QChar separator, qsizetype index, QStringView replacement) const
-{
-    QString out;
-    qsizetype size = replacement.size() + m_fields.size() + 2;
-    for (QStringView f : m_fields)
-        size += f.size();
-    out.reserve(size);
-    for (qsizetype i = 0; i < m_fields.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        appendField(out, i == index ? replacement : m_fields.at(i));
-    }
-    return out;
 }

@@ -7,6 +7,9 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <string>
+#include <vector>
+
 // Removes all leading and trailing characters U+0000..U+0020.
 QStringView trimBlanks(QStringView s);
 inline QString trimBlanks(const QString &s) { return trimBlanks(QStringView(s)).toString(); }
@@ -39,27 +42,76 @@ public:
     // the first one missing: a transcript line needs at least six fields.
     void requireSixFields() const;
 
-    // The fields joined by single `separator`s, with field `index` replaced
-    // by `replacement`. A field that would not read back as itself (empty,
-    // starting with a quote or a mark, or holding a blank) is written quoted.
-    QString joined(QChar separator, qsizetype index, QStringView replacement) const;
+    // The fields of a line given as UTF-8, found from its bytes alone where
+    // the rules above reduce to cutting at bytes 01..20: up to the end of the
+    // fields asked for there is no NUL, and no field starts with a quote or
+    // a byte from 0x80 on. Takes the first `wanted` fields: all of them (at
+    // most maxScannedFields), or the six that a transcript line needs for
+    // its word (what follows them cannot change them). Returns false for any
+    // other line, which then needs split().
+    static constexpr int maxScannedFields = 16;
+    class Scanned
+    {
+    public:
+        int count() const { return m_count; }
+        QByteArrayView operator[](int i) const
+        {
+            Q_ASSERT(i >= 0 && i < m_count);
+            if (!m_masks)
+                return QByteArrayView(m_data[i], m_size[i]);
+            quint64 starts = m_starts;
+            quint64 ends = m_ends;
+            for (int k = 0; k < i; ++k) {
+                starts &= starts - 1;
+                ends &= ends - 1;
+            }
+            const int start = qCountTrailingZeroBits(starts);
+            const int end = ends ? int(qCountTrailingZeroBits(ends)) : 64;
+            return QByteArrayView(m_base + start, end - start);
+        }
 
-    // The fields of a line given as UTF-8, when the rules above reduce to
-    // cutting at bytes 01..20: a line of ASCII without NUL in which no field
-    // starts with a quote. Fills at most `capacity` fields and gives their
-    // number; returns false for any other line (or more fields), which then
-    // needs split().
-    // Whether joined() writes `field` as it stands, without quotes.
-    static bool writesPlain(QStringView field);
+    private:
+        friend class LineFields;
+        int m_count = 0;
+        // A line of up to 64 bytes keeps a bit per field start and per field
+        // end: finding the fields is then counting bits, and a line read for
+        // its word pays only for field 4.
+        bool m_masks = false;
+        const char *m_base = nullptr;
+        quint64 m_starts = 0;
+        quint64 m_ends = 0;
+        // A longer line keeps its fields; left uninitialised, since a scan
+        // per line must not first clear them all.
+        const char *m_data[maxScannedFields];
+        qsizetype m_size[maxScannedFields];
+    };
+    static constexpr int wordFields = 6;
+    template<int wanted = maxScannedFields>
+    static bool scan(QByteArrayView line, Scanned *fields);
 
-    // Field 4 of a line given as UTF-8 when the line has at least six
-    // fields and what comes before the sixth is plain ASCII as above; what
-    // follows cannot change field 4. False for any other line.
-    static bool plainAsciiWord(QByteArrayView line, QByteArrayView *word);
+    // The fields as UTF-8, in the order split() found them.
+    void toUtf8(std::vector<QByteArray> *fields) const;
 
-    static bool splitPlainAscii(QByteArrayView line, QByteArrayView *fields, int capacity, int *count);
+    // Appends to `out` the line that `fields` (UTF-8) make: joined by single
+    // `separator`s, with field `index` replaced by `replacement`. A field
+    // that would not read back as itself (empty, starting with a quote or a
+    // non-spacing mark, or holding a blank) is written quoted, so the line
+    // splits back into the same fields:
+    //   ["f", "1", "new york"] -> `f 1 "new york"`
+    template<typename Fields>
+    static void join(std::string &out, const Fields &fields, qsizetype count, char separator, qsizetype index,
+                     QByteArrayView replacement)
+    {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0)
+                out += separator;
+            appendField(out, i == index ? replacement : QByteArrayView(fields[int(i)]));
+        }
+    }
 
 private:
+    static void appendField(std::string &out, QByteArrayView field);
+
     QVarLengthArray<QStringView, 12> m_fields;
     QStringList m_unquoted;
 };

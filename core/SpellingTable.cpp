@@ -46,36 +46,39 @@ quint64 SpellingTable::hash(QByteArrayView utf8)
     return hashBytes(utf8);
 }
 
-qint32 SpellingTable::intern(QByteArrayView utf8, quint64 hash, Utf8Span *stored)
+void SpellingTable::fill(Slot &slot, qint32 id, QByteArrayView bytes)
 {
-    if (size_t(m_bytes.count()) * 2 >= m_slots.size())
+    slot.data = bytes.data();
+    slot.idPlusOne = id + 1;
+    slot.size = quint32(bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(slot.head, bytes.data(), std::min<size_t>(size_t(bytes.size()), sizeof slot.head));
+}
+
+qint32 SpellingTable::intern(QByteArrayView utf8, quint64 hash)
+{
+    if (size_t(count()) * 2 >= m_slots.size())
         grow();
     const size_t mask = m_slots.size() - 1;
     for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask) {
         Slot &entry = m_slots[slot];
         if (!entry.idPlusOne) {
-            const qint32 added = qint32(m_bytes.count());
-            m_bytes.addUtf8(utf8);
-            const Utf8Span copy = m_bytes.utf8At(added);
-            entry.data = copy.data;
-            entry.idPlusOne = added + 1;
-            entry.size = quint32(copy.size);
-            if (copy.size)
-                std::memcpy(entry.head, copy.data, std::min<size_t>(size_t(copy.size), sizeof entry.head));
-            if (stored)
-                *stored = copy;
+            const qint32 added = qint32(count());
+            char *copy = m_bytes.allocate(size_t(utf8.size()));
+            if (!utf8.isEmpty())
+                std::memcpy(copy, utf8.data(), size_t(utf8.size()));
+            m_spellings.emplace_back(copy, utf8.size());
+            fill(entry, added, m_spellings.back());
             return added;
         }
-        if (matches(entry, utf8)) {
-            if (stored)
-                *stored = Utf8Span{entry.data, qsizetype(entry.size)};
+        if (matches(entry, utf8))
             return entry.idPlusOne - 1;
-        }
     }
 }
 
 void SpellingTable::reserve(qsizetype n)
 {
+    m_spellings.reserve(size_t(n));
     size_t size = m_slots.empty() ? 4096 : m_slots.size();
     while (size < size_t(n) * 2 + 2)
         size *= 2;
@@ -89,16 +92,11 @@ void SpellingTable::grow(size_t size)
         size = m_slots.empty() ? 4096 : m_slots.size() * 2;
     m_slots.assign(size, Slot{});
     const size_t mask = size - 1;
-    for (qint32 id = 0; id < qint32(m_bytes.count()); ++id) {
-        const Utf8Span bytes = m_bytes.utf8At(id);
-        size_t slot = size_t(hashBytes(bytes.view())) & mask;
+    for (qint32 id = 0; id < qint32(count()); ++id) {
+        const QByteArrayView bytes = m_spellings[size_t(id)];
+        size_t slot = size_t(hashBytes(bytes)) & mask;
         while (m_slots[slot].idPlusOne)
             slot = (slot + 1) & mask;
-        Slot &entry = m_slots[slot];
-        entry.data = bytes.data;
-        entry.idPlusOne = id + 1;
-        entry.size = quint32(bytes.size);
-        if (bytes.size)
-            std::memcpy(entry.head, bytes.data, std::min<size_t>(size_t(bytes.size), sizeof entry.head));
+        fill(m_slots[slot], id, bytes);
     }
 }

@@ -1,25 +1,24 @@
 #pragma once
 
-#include "WordList.h"
+#include "BulkMemory.h"
 
 #include <QByteArrayView>
 #include <QString>
 
 #include <vector>
 
-// Every distinct spelling of a word met in the transcripts, numbered from 0
-// in the order met. A transcript of a million lines holds some tens of
-// thousands of spellings, so whatever costs a collation, a decoding or an
-// allocation is done once per spelling through this table, never per line.
+// Every distinct spelling of a word met in a transcript, numbered from 0 in
+// the order met. A transcript of a million lines holds some tens of thousands
+// of spellings, so whatever costs a collation, a decoding or an allocation is
+// done once per spelling through this table, never per line.
 class SpellingTable
 {
 public:
-    // The number of the spelling given as UTF-8, numbering it when new;
-    // `stored` gets the table's copy of it, which lives as long as the table.
-    qint32 intern(QByteArrayView utf8, Utf8Span *stored = nullptr) { return intern(utf8, hash(utf8), stored); }
+    // The number of the spelling given as UTF-8, numbering it when new.
+    qint32 intern(QByteArrayView utf8) { return intern(utf8, hash(utf8)); }
     // The same with the spelling's hash() already made, after prefetch()
-    // has had the slot brought into cache while other work went on.
-    qint32 intern(QByteArrayView utf8, quint64 hash, Utf8Span *stored);
+    // has had its slot brought into cache while other work went on.
+    qint32 intern(QByteArrayView utf8, quint64 hash);
     static quint64 hash(QByteArrayView utf8);
     void prefetch(quint64 hash) const
     {
@@ -31,19 +30,17 @@ public:
 #endif
     }
 
-    qsizetype count() const { return m_bytes.count(); }
+    qsizetype count() const { return qsizetype(m_spellings.size()); }
     // Room for `n` spellings without growing.
     void reserve(qsizetype n);
-    QByteArrayView utf8(qint32 id) const { return m_bytes.utf8At(id).view(); }
-    Utf8Span span(qint32 id) const { return m_bytes.utf8At(id); }
-    // The list that holds the spellings' bytes (see WordList::shareBlocksOf).
-    const WordList &bytes() const { return m_bytes; }
-    QString text(qint32 id) const { return m_bytes.at(id); }
+    // Spelling `id` as UTF-8, valid as long as the table.
+    QByteArrayView utf8(qint32 id) const { return m_spellings[size_t(id)]; }
 
 private:
     void grow(size_t size = 0);
 
-    WordList m_bytes{WordList::Kind::Plain};
+    BulkMemory::Vector<QByteArrayView> m_spellings;
+    BulkMemory::Arena m_bytes;
     // Open addressing. A slot holds the spelling's number plus one (0 when
     // free), where its bytes are and its first 16 bytes, so that a look-up
     // of a word up to 16 bytes long reads one cache line: with a Zipf law
@@ -57,6 +54,7 @@ private:
     };
     static_assert(sizeof(Slot) == 32);
     static bool matches(const Slot &slot, QByteArrayView utf8);
+    static void fill(Slot &slot, qint32 id, QByteArrayView bytes);
 
-    std::vector<Slot, BulkMemory::Allocator<Slot>> m_slots;
+    BulkMemory::Vector<Slot> m_slots;
 };

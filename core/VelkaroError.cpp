@@ -1,6 +1,24 @@
 #include "VelkaroError.h"
 
+#include "FileNames.h"
+
 #include <QStringList>
+
+namespace {
+
+QString withoutTrailingStops(const QString &description)
+{
+    qsizetype end = description.size();
+    while (end > 0) {
+        const QChar c = description.at(end - 1);
+        if (c != u'.' && c != u' ' && c != u'\r' && c != u'\n' && c != u'\t')
+            break;
+        --end;
+    }
+    return description.left(end);
+}
+
+} // namespace
 
 VelkaroError::VelkaroError(QString message)
     : m_message(std::move(message))
@@ -11,6 +29,23 @@ VelkaroError::VelkaroError(QString message)
 VelkaroError VelkaroError::listIndexOutOfBounds(qsizetype index)
 {
     return VelkaroError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+VelkaroError VelkaroError::cannotOpen(const QString &fileName, const QString &why)
+{
+    return VelkaroError(QStringLiteral("Cannot open file \"%1\". %2")
+                            .arg(FileNames::absoluteName(fileName), withoutTrailingStops(why)));
+}
+
+VelkaroError VelkaroError::cannotCreate(const QString &fileName, const QString &why)
+{
+    return VelkaroError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(FileNames::absoluteName(fileName), withoutTrailingStops(why)));
+}
+
+VelkaroError VelkaroError::streamWriteError()
+{
+    return VelkaroError(QStringLiteral("Stream write error"));
 }
 
 namespace {

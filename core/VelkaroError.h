@@ -20,6 +20,13 @@ public:
     // or delete outside 0 .. count-1.
     static VelkaroError listIndexOutOfBounds(qsizetype index);
 
+    // The file messages. `why` is the system's description of the error; its
+    // trailing blanks, line breaks and full stops go, so that it fits the
+    // middle of a sentence. The name is shown made absolute.
+    static VelkaroError cannotOpen(const QString &fileName, const QString &why);
+    static VelkaroError cannotCreate(const QString &fileName, const QString &why);
+    static VelkaroError streamWriteError();
+
 private:
     QString m_message;
     QByteArray m_what;

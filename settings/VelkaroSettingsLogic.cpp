@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -37,25 +38,31 @@ void createSettingsFolder(const QString &folder)
 
 } // namespace
 
-VelkaroSettingsLogic::VelkaroSettingsLogic(IVelkaroDisplay &display)
-    : VelkaroLogic(display)
+VelkaroSettingsLogic::VelkaroSettingsLogic(VelkaroLogic &logic)
+    : m_logic(logic)
+    , m_display(logic.display())
 {
+    m_logic.setSettingsStep(this);
 }
 
-VelkaroSettingsLogic::~VelkaroSettingsLogic() = default;
+VelkaroSettingsLogic::~VelkaroSettingsLogic()
+{
+    m_logic.setSettingsStep(nullptr);
+}
 
 void VelkaroSettingsLogic::ReadSettings()
 {
+    const VelkaroState &state = m_logic.state();
     // A document left from before must not stand in for one that fails to load.
     deSettings.reset();
 
-    if (FileNames::fileExists(deSettingXML)) {
-        deSettings = LoadInvoer(deSettingXML);
-        display.setLabelText(Label::laFilenaam,
-                             QStringLiteral("Settingfile ") + deSettingXML + QStringLiteral(" succesful read"));
+    if (FileNames::fileExists(state.deSettingXML)) {
+        deSettings = LoadInvoer(state.deSettingXML);
+        m_display.setLabelText(Label::laFilenaam,
+                               QStringLiteral("Settingfile ") + state.deSettingXML + QStringLiteral(" succesful read"));
     } else {
-        if (!FileNames::directoryExists(dirSetting))
-            createSettingsFolder(dirSetting);
+        if (!FileNames::directoryExists(state.dirSetting))
+            createSettingsFolder(state.dirSetting);
         deSettings = NewInvoer();
         // The first access creates <waarden>, each setter its element: this
         // order is the element order of the file.
@@ -64,14 +71,14 @@ void VelkaroSettingsLogic::ReadSettings()
         deSettings->Waarden()->setBeschrijving(defaultBeschrijving);
         deSettings->Waarden()->setLeesdir(settingsFolder());
         deSettings->Waarden()->setWoordfile(defaultWoordfile);
-        deSettings->SaveToFile(deSettingXML);
-        display.setLabelText(Label::laFilenaam,
-                             QStringLiteral("Settingfile ") + deSettingXML + QStringLiteral(" succesful created"));
+        deSettings->SaveToFile(state.deSettingXML);
+        m_display.setLabelText(Label::laFilenaam, QStringLiteral("Settingfile ") + state.deSettingXML
+                                                      + QStringLiteral(" succesful created"));
     }
 
     ApplySettings();
     ShowSettings();
-    display.setActivePage(Page::tiSettings);
+    m_display.setActivePage(Page::tiSettings);
 }
 
 void VelkaroSettingsLogic::ApplySettings()
@@ -81,33 +88,22 @@ void VelkaroSettingsLogic::ApplySettings()
     gTitel = deSettings->Waarden()->Titel();
     deSettings->Waarden()->Auteur();
     gBeschrijving = deSettings->Waarden()->Beschrijving();
-    leesDir = FileNames::includeTrailingPathDelimiter(deSettings->Waarden()->Leesdir());
-    const QString woordfile = deSettings->Waarden()->Woordfile();
-
-    if (FileNames::fileExists(woordfile)) {
-        // The file is read before fnWoorden names it: were a file that cannot
-        // be read named here, "Save the Woordenfile" would write the list in
-        // memory over it.
-        ReadWoordfile(woordfile);
-        fnWoorden = woordfile;
-        CheckProcessReady();
-    } else {
-        fnWoorden = woordfile;
-    }
-
-    openDialogInitialDir = leesDir;
+    m_logic.setLeesDir(FileNames::includeTrailingPathDelimiter(deSettings->Waarden()->Leesdir()));
+    m_logic.useWoordfile(deSettings->Waarden()->Woordfile());
+    m_logic.setOpenDialogInitialDir(m_logic.state().leesDir);
 }
 
 void VelkaroSettingsLogic::ShowSettings()
 {
-    display.setEditText(Edit::edTitel, gTitel);
-    display.setEditText(Edit::edDescription, gBeschrijving);
-    display.setEditText(Edit::edLeesDir, leesDir);
-    display.setEditText(Edit::edWoordfile, fnWoorden);
+    m_display.setEditText(Edit::edTitel, gTitel);
+    m_display.setEditText(Edit::edDescription, gBeschrijving);
+    m_display.setEditText(Edit::edLeesDir, m_logic.state().leesDir);
+    m_display.setEditText(Edit::edWoordfile, m_logic.state().fnWoorden);
 }
 
 void VelkaroSettingsLogic::btSlaInstellingenOpClick()
 {
+    const QString &deSettingXML = m_logic.state().deSettingXML;
     // Without a loaded document the edits hold no settings (start-up stopped
     // before showing them); saving them would replace the user's file, which
     // the program leaves for the user to correct.
@@ -116,26 +112,26 @@ void VelkaroSettingsLogic::btSlaInstellingenOpClick()
                                           "or remove it and start Velkaro again")
                                .arg(deSettingXML));
 
-    deSettings->Waarden()->setTitel(display.editText(Edit::edTitel));
-    deSettings->Waarden()->setBeschrijving(display.editText(Edit::edDescription));
-    deSettings->Waarden()->setLeesdir(FileNames::includeTrailingPathDelimiter(display.editText(Edit::edLeesDir)));
-    deSettings->Waarden()->setWoordfile(display.editText(Edit::edWoordfile));
+    deSettings->Waarden()->setTitel(m_display.editText(Edit::edTitel));
+    deSettings->Waarden()->setBeschrijving(m_display.editText(Edit::edDescription));
+    deSettings->Waarden()->setLeesdir(FileNames::includeTrailingPathDelimiter(m_display.editText(Edit::edLeesDir)));
+    deSettings->Waarden()->setWoordfile(m_display.editText(Edit::edWoordfile));
     deSettings->SaveToFile(deSettingXML);
 
-    const QString name = QStringLiteral("Settingfile ") + FileNames::extractFileName(deSettingXML);
-    display.setLabelText(Label::laFilenaam, name + (FileNames::fileExists(deSettingXML)
-                                                        ? QStringLiteral(" was saved")
-                                                        : QStringLiteral(" was NOT saved")));
+    const QString name = QStringLiteral("Settingfile ") + QFileInfo(deSettingXML).fileName();
+    m_display.setLabelText(Label::laFilenaam, name + (FileNames::fileExists(deSettingXML)
+                                                          ? QStringLiteral(" was saved")
+                                                          : QStringLiteral(" was NOT saved")));
     ApplySettings();
 }
 
 void VelkaroSettingsLogic::btOpenLeesDirClick()
 {
     QString chosen;
-    const bool accepted = display.selectDirectory(QStringLiteral("Select your default reading directory "),
-                                                  leesDir, &chosen);
+    const bool accepted = m_display.selectDirectory(QStringLiteral("Select your default reading directory "),
+                                                    m_logic.state().leesDir, &chosen);
     // The picker's answer goes straight into leesDir: a cancel empties it.
-    leesDir = accepted ? chosen : QString();
+    m_logic.setLeesDir(accepted ? chosen : QString());
     if (accepted)
-        display.setEditText(Edit::edLeesDir, FileNames::includeTrailingPathDelimiter(leesDir));
+        m_display.setEditText(Edit::edLeesDir, FileNames::includeTrailingPathDelimiter(chosen));
 }

@@ -2,22 +2,33 @@
 
 #include "VelkaroLogic.h"
 
-// The logic of the main window with its settings: the start-up sequence gains
-// the settings step (load or create velkarosetting.xml, apply and show it),
-// and the Settings page its two actions.
-class VelkaroSettingsLogic : public VelkaroLogic
+class IVelkaroDisplay;
+
+// The settings step of the start-up sequence (load or create
+// velkarosetting.xml, apply and show it) and the Settings page's two
+// actions. It works beside the window's logic: it registers itself as the
+// logic's settings step and applies the settings through the logic's public
+// operations.
+class VelkaroSettingsLogic : public ISettingsStep
 {
 public:
-    explicit VelkaroSettingsLogic(IVelkaroDisplay &display);
+    explicit VelkaroSettingsLogic(VelkaroLogic &logic);
     ~VelkaroSettingsLogic() override;
+
+    VelkaroSettingsLogic(const VelkaroSettingsLogic &) = delete;
+    VelkaroSettingsLogic &operator=(const VelkaroSettingsLogic &) = delete;
+
+    void ReadSettings() override;
 
     // "Save these settings".
     void btSlaInstellingenOpClick();
     // "Select the "Read From" directory".
     void btOpenLeesDirClick();
 
-protected:
-    void ReadSettings() override;
+private:
     void ApplySettings();
     void ShowSettings();
+
+    VelkaroLogic &m_logic;
+    IVelkaroDisplay &m_display;
 };

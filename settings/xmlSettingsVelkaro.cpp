@@ -1,6 +1,7 @@
 #include "xmlSettingsVelkaro.h"
 
-#include "FileNames.h"
+#include "AtomicFile.h"
+#include "TextLines.h"
 #include "VelkaroError.h"
 
 #include <QDomAttr>
@@ -11,12 +12,13 @@
 #include <QDomProcessingInstruction>
 #include <QDomText>
 #include <QFile>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextStream>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -28,18 +30,23 @@ constexpr qint64 maximumExpandedText = qint64(1) << 20;
 const QString invoerName = QStringLiteral("invoer");
 const QString waardenName = QStringLiteral("waarden");
 
-// The declared encoding, from `encoding="..."` in the XML declaration's text.
-QString encodingIn(const QString &declaration)
+// The encoding that an XML declaration's text names, empty when none.
+QString declaredEncodingOf(QStringView declaration)
 {
-    static const QRegularExpression pattern(QStringLiteral("encoding\\s*=\\s*([\"'])([^\"']*)\\1"));
-    return pattern.match(declaration).captured(2);
+    QXmlStreamReader reader(u"<?xml "_s + declaration.toString() + u"?><x/>"_s);
+    reader.readNext();
+    return reader.documentEncoding().toString();
 }
 
+// The document's text as the parser decodes it: by its byte-order mark, else
+// by the encoding its declaration names, else as UTF-8.
 QString sourceText(const QByteArray &bytes)
 {
     if (const auto detected = QStringConverter::encodingForData(bytes))
         return QStringDecoder(*detected)(bytes);
-    const QString declared = encodingIn(QString::fromLatin1(bytes.left(200)));
+    QXmlStreamReader reader(bytes);
+    reader.readNext();
+    const QString declared = reader.documentEncoding().toString();
     if (!declared.isEmpty()) {
         QStringDecoder decoder(declared.toLatin1().constData());
         if (decoder.isValid())
@@ -52,26 +59,10 @@ QString sourceText(const QByteArray &bytes)
 // as the parser counts lines.
 QString sourceLine(const QByteArray &bytes, int lineNumber)
 {
-    if (lineNumber < 1)
+    const TextLines lines = TextLines::cut(sourceText(bytes));
+    if (lineNumber < 1 || lineNumber > lines.count())
         return QString();
-    const QString text = sourceText(bytes);
-    int line = 1;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool atEnd = i == text.size();
-        const QChar c = atEnd ? QChar() : text.at(i);
-        if (!atEnd && c != u'\n' && c != u'\r')
-            continue;
-        if (line == lineNumber)
-            return text.mid(start, i - start);
-        if (atEnd)
-            break;
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-        ++line;
-    }
-    return QString();
+    return lines.at(lineNumber - 1);
 }
 
 VelkaroError parseError(const QString &reason, int lineNumber, const QString &line)
@@ -79,12 +70,6 @@ VelkaroError parseError(const QString &reason, int lineNumber, const QString &li
     return VelkaroError(QStringLiteral("%1%2%3: %4%5%6")
                             .arg(reason, QStringLiteral("\r\n"), QStringLiteral("Line"),
                                  QString::number(lineNumber), QStringLiteral("\r\n"), line.left(40)));
-}
-
-VelkaroError cannotCreate(const QString &fileName, const QString &why)
-{
-    return VelkaroError(QStringLiteral("Cannot create file \"%1\". %2")
-                            .arg(FileNames::absoluteName(fileName), why));
 }
 
 // A document whose DTD declares entities is read only when all its
@@ -138,7 +123,7 @@ QString declaredEncoding(const QDomDocument &document)
 {
     for (QDomNode n = document.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (n.isProcessingInstruction() && n.nodeName() == QLatin1StringView("xml"))
-            return encodingIn(n.toProcessingInstruction().data());
+            return declaredEncodingOf(n.toProcessingInstruction().data());
     }
     return QString();
 }
@@ -149,112 +134,97 @@ QByteArray encoded(const QString &text, const QString &encoding, const QString &
     QStringEncoder encoder = utf8 ? QStringEncoder(QStringConverter::Utf8)
                                   : QStringEncoder(encoding.toLatin1().constData(), QStringConverter::Flag::WriteBom);
     if (!encoder.isValid())
-        throw cannotCreate(fileName, QStringLiteral("The encoding \"%1\" is not supported").arg(encoding));
+        throw VelkaroError::cannotCreate(fileName, QStringLiteral("The encoding \"%1\" is not supported").arg(encoding));
     QByteArray bytes = encoder(text);
     if (encoder.hasError())
-        throw cannotCreate(fileName, QStringLiteral("The settings hold characters that the encoding \"%1\" "
-                                                    "cannot store").arg(utf8 ? QStringLiteral("UTF-8") : encoding));
+        throw VelkaroError::cannotCreate(fileName, QStringLiteral("The settings hold characters that the encoding "
+                                                                  "\"%1\" cannot store")
+                                                       .arg(utf8 ? QStringLiteral("UTF-8") : encoding));
     return bytes;
 }
 
-QString escapedText(const QString &text)
+// Text as the writer escapes it, but with each carriage return as a
+// character reference: written as it is, it would read back as a line feed.
+void writeText(QXmlStreamWriter &writer, const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'&')
-            out += QLatin1StringView("&amp;");
-        else if (c == u'<')
-            out += QLatin1StringView("&lt;");
-        else if (c == u'>' && i >= 2 && text.at(i - 1) == u']' && text.at(i - 2) == u']')
-            out += QLatin1StringView("&gt;"); // "]]>" may not stand in text
-        else if (c == u'\r')
-            out += QLatin1StringView("&#xd;"); // else read back as a line feed
-        else
-            out += c;
+    qsizetype start = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', start)) {
+        writer.writeCharacters(text.mid(start, cr - start));
+        writer.writeEntityReference(QStringLiteral("#xd"));
+        start = cr + 1;
     }
-    return out;
+    writer.writeCharacters(text.mid(start));
 }
 
-QString escapedAttribute(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case u'&': out += QLatin1StringView("&amp;"); break;
-        case u'<': out += QLatin1StringView("&lt;"); break;
-        case u'"': out += QLatin1StringView("&quot;"); break;
-        case u'\t': out += QLatin1StringView("&#x9;"); break;
-        case u'\n': out += QLatin1StringView("&#xa;"); break;
-        case u'\r': out += QLatin1StringView("&#xd;"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// The element tree written without any whitespace between nodes. QDom's own
-// writer puts a line break after every comment and processing instruction,
-// even when asked for no indentation.
-void appendTree(const QDomNode &node, QString &out)
+// What a node holds that is not an element.
+void writeLeaf(QXmlStreamWriter &writer, const QDomNode &node)
 {
     switch (node.nodeType()) {
-    case QDomNode::ElementNode: {
-        const QDomElement element = node.toElement();
-        out += u'<' + element.tagName();
-        const QDomNamedNodeMap attributes = element.attributes();
-        for (int i = 0; i < attributes.count(); ++i) {
-            const QDomAttr attribute = attributes.item(i).toAttr();
-            out += u' ' + attribute.name() + QLatin1StringView("=\"") + escapedAttribute(attribute.value()) + u'"';
-        }
-        if (!element.hasChildNodes()) {
-            out += QLatin1StringView("/>");
-            break;
-        }
-        out += u'>';
-        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
-            appendTree(child, out);
-        out += QLatin1StringView("</") + element.tagName() + u'>';
+    case QDomNode::CDATASectionNode:
+        writer.writeCDATA(node.toCDATASection().data());
         break;
-    }
-    case QDomNode::CDATASectionNode: {
-        QString data = node.toCDATASection().data();
-        data.replace(QLatin1StringView("]]>"), QLatin1StringView("]]]]><![CDATA[>"));
-        out += QLatin1StringView("<![CDATA[") + data + QLatin1StringView("]]>");
-        break;
-    }
     case QDomNode::TextNode:
-        out += escapedText(node.toText().data());
+        writeText(writer, node.toText().data());
         break;
-    case QDomNode::CommentNode: {
-        const QString data = node.toComment().data();
-        out += QLatin1StringView("<!--") + data + (data.endsWith(u'-') ? QLatin1StringView(" -->")
-                                                                         : QLatin1StringView("-->"));
+    case QDomNode::CommentNode:
+        writer.writeComment(node.toComment().data());
         break;
-    }
-    case QDomNode::ProcessingInstructionNode: {
-        const QDomProcessingInstruction pi = node.toProcessingInstruction();
-        out += QLatin1StringView("<?") + pi.target() + u' ' + pi.data() + QLatin1StringView("?>");
+    case QDomNode::ProcessingInstructionNode:
+        writer.writeProcessingInstruction(node.toProcessingInstruction().target(),
+                                          node.toProcessingInstruction().data());
         break;
-    }
     case QDomNode::EntityReferenceNode:
-        out += u'&' + node.nodeName() + u';';
+        writer.writeEntityReference(node.nodeName());
         break;
     default:
         break; // nothing else can stand inside an element
     }
 }
 
+// The element tree, without any whitespace between nodes, walked without
+// recursion so that no nesting depth can exhaust the stack.
+void writeTree(QXmlStreamWriter &writer, const QDomElement &root)
+{
+    QDomNode node = root;
+    for (;;) {
+        if (node.isElement()) {
+            const QDomElement element = node.toElement();
+            writer.writeStartElement(element.tagName());
+            const QDomNamedNodeMap attributes = element.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomAttr attribute = attributes.item(i).toAttr();
+                writer.writeAttribute(attribute.name(), attribute.value());
+            }
+            if (element.hasChildNodes()) {
+                node = element.firstChild();
+                continue;
+            }
+            writer.writeEndElement();
+        } else {
+            writeLeaf(writer, node);
+        }
+        // Up past every element whose last child this was.
+        while (node != root && node.nextSibling().isNull()) {
+            node = node.parentNode();
+            writer.writeEndElement();
+        }
+        if (node == root)
+            return;
+        node = node.nextSibling();
+    }
+}
+
 // The declaration, a DOCTYPE and comments around the document element are
-// written as QDom writes them, each on a line of its own.
-QString serialized(const QDomDocument &document)
+// written as QDom writes them, each on a line of its own. `writable` tells
+// whether the writer could write every character (XML has no form for most
+// control characters).
+QString serialized(const QDomDocument &document, bool *writable)
 {
     QString out;
+    QXmlStreamWriter writer(&out);
     for (QDomNode n = document.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (n.isElement()) {
-            appendTree(n, out);
+            writeTree(writer, n.toElement());
         } else if (n.isProcessingInstruction() && n.nodeName() == QLatin1StringView("xml")) {
             // The parser hands a loaded declaration back in single quotes;
             // written as the program writes a new one, a file keeps its form.
@@ -269,26 +239,8 @@ QString serialized(const QDomDocument &document)
             out += part;
         }
     }
+    *writable = !writer.hasError();
     return out;
-}
-
-// Writes through an unbuffered QSaveFile, so that a short write (a full disk)
-// is seen here: with QFileDevice's buffer it gets lost in flushing and
-// commit() renames the cut-off file over the old one.
-void writeWhole(const QString &fileName, const QByteArray &bytes)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw cannotCreate(fileName, file.errorString());
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            throw cannotCreate(fileName, file.errorString());
-        written += n;
-    }
-    if (!file.commit())
-        throw cannotCreate(fileName, file.errorString());
 }
 
 } // namespace
@@ -405,15 +357,21 @@ IXMLInvoerTypePtr LoadInvoer(const QString &fileName)
 
 void saveDocument(const QDomDocument &document, const QString &fileName)
 {
-    const QByteArray bytes = encoded(serialized(document), declaredEncoding(document), fileName);
-
+    bool writable = false;
+    const QString text = serialized(document, &writable);
     // A value the parser would refuse (a control character, say) must not
     // reach the file: every later start would fail on it.
+    if (!writable)
+        throw VelkaroError::cannotCreate(fileName, QStringLiteral("The settings hold a character that XML "
+                                                                  "cannot store"));
+    const QByteArray bytes = encoded(text, declaredEncoding(document), fileName);
     QDomDocument check;
     QString reason;
     if (!check.setContent(bytes, false, &reason))
-        throw cannotCreate(fileName, QStringLiteral("The settings cannot be written as well-formed XML: %1")
+        throw VelkaroError::cannotCreate(fileName, QStringLiteral("The settings cannot be written as well-formed XML: %1")
                                          .arg(reason));
 
-    writeWhole(fileName, bytes);
+    AtomicFile file(fileName, AtomicFile::WriteFailure::CannotCreate);
+    file.write(bytes);
+    file.commit();
 }

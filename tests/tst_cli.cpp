@@ -1,4 +1,4 @@
-#include "LogicFixture.h"
+#include "TestFixture.h"
 
 #include <QDir>
 #include <QProcess>

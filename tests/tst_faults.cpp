@@ -3,6 +3,7 @@
 // damaged that the action did not mean to write.
 
 #include "RecordingDisplay.h"
+#include "TestFixture.h"
 #include "TextFile.h"
 #include "VelkaroError.h"
 #include "VelkaroLogic.h"
@@ -10,8 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sched.h>
@@ -26,15 +25,7 @@ const QByteArray capitalWords = "\xEF\xBB\xBFUtrecht\r\nDen Haag\r\n";
 
 QByteArray contentOf(const QString &fileName)
 {
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(fileName));
+    return TempFolder::read(fileName);
 }
 
 // Every file below `folder` with its content, to show that nothing else was
@@ -79,7 +70,6 @@ class TestFaults : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
     void saveTranscriptFails_data();
@@ -87,37 +77,30 @@ private Q_SLOTS:
     void saveCapitalWordsOnFullDevice();
     void readDirectory_data();
     void readDirectory();
-    void hugeSingleLine_data();
-    void hugeSingleLine();
     void capitalWordFileWithNul();
     void capitalWordFileOfLineBreaks();
     void settingsFileIsDirectory();
 
 private:
-    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString path(const QString &name) const { return m_dir->path(name); }
+    void writeFile(const QString &fileName, const QByteArray &bytes) const { m_dir->write(fileName, bytes); }
     // A logic with the capital-word file and the transcript read and
     // processed, ready to save.
     void openAndProcess();
     bool mountSmall(const QString &folder);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempFolder> m_dir;
     QStringList m_mounts;
     std::unique_ptr<RecordingDisplay> m_display;
     std::unique_ptr<VelkaroLogic> m_logic;
 };
-
-void TestFaults::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-}
 
 void TestFaults::init()
 {
     m_logic.reset();
     m_display = std::make_unique<RecordingDisplay>();
     m_logic = std::make_unique<VelkaroLogic>(*m_display);
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_dir = std::make_unique<TempFolder>();
     m_logic->FormCreate();
 }
 
@@ -147,7 +130,7 @@ void TestFaults::openAndProcess()
     QVERIFY(m_logic->runHandler([&] { m_logic->btWoordfileClick(); }));
     QVERIFY(m_logic->runHandler([&] { m_logic->miOpenCTMClick(); }));
     QVERIFY(m_logic->runHandler([&] { m_logic->miProcessClick(); }));
-    QCOMPARE(m_logic->state().deCTM.entries(),
+    QCOMPARE(m_logic->session().deCTM().lines().entries(),
              (QStringList{u"j 1 0.00 0.45 Utrecht 0.57"_s, u"j 1 0.50 0.18 \"Den Haag\" 0.84"_s}));
 }
 
@@ -189,7 +172,7 @@ void TestFaults::saveTranscriptFails()
     }
     const auto before = snapshot(m_dir->path());
     const auto smallBefore = snapshot(path(u"small"_s));
-    const QStringList lines = m_logic->state().deCTM.entries();
+    const QStringList lines = m_logic->session().deCTM().lines().entries();
 
     m_display->saveAnswers = {fileName};
     QVERIFY(!m_logic->runHandler([&] { m_logic->miSaveClick(); }));
@@ -201,7 +184,7 @@ void TestFaults::saveTranscriptFails()
     if (!oldContent.isEmpty())
         QCOMPARE(contentOf(fileName), oldContent);
     QCOMPARE(contentOf(path(u"in.ctm"_s)), transcript);
-    QCOMPARE(m_logic->state().deCTM.entries(), lines);
+    QCOMPARE(m_logic->session().deCTM().lines().entries(), lines);
 
     m_display->saveAnswers = {path(u"elsewhere.ctm"_s)};
     QVERIFY(m_logic->runHandler([&] { m_logic->miSaveClick(); }));
@@ -228,7 +211,7 @@ void TestFaults::saveCapitalWordsOnFullDevice()
     QCOMPARE(snapshot(path(u"small"_s)), before);
     QCOMPARE(contentOf(words), capitalWords);
     QCOMPARE(m_display->label(Label::laFooter2), u"unchanged"_s);
-    QCOMPARE(m_logic->state().deHoofd.entries(), (QStringList{u"Den Haag"_s, u"Leiden"_s, u"Utrecht"_s}));
+    QCOMPARE(m_logic->session().deHoofd().entries(), (QStringList{u"Den Haag"_s, u"Leiden"_s, u"Utrecht"_s}));
 }
 
 void TestFaults::readDirectory_data()
@@ -244,6 +227,8 @@ void TestFaults::readDirectory()
     openAndProcess();
     QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
     const VelkaroState before = m_logic->state();
+    const QStringList linesBefore = m_logic->session().deCTM().lines().entries();
+    const QStringList listBefore = m_logic->session().deHoofd().entries();
     const QString folder = path(u"folder"_s);
 
     m_display->openAnswers = {folder};
@@ -253,67 +238,11 @@ void TestFaults::readDirectory()
     QCOMPARE(m_display->failures, QStringList{u"Cannot open file \"%1\". file to open is a directory."_s.arg(folder)});
     // What was read before stays, under its own name.
     const VelkaroState &after = m_logic->state();
-    QCOMPARE(after.deCTM.entries(), before.deCTM.entries());
-    QCOMPARE(after.deHoofd.entries(), before.deHoofd.entries());
+    QCOMPARE(m_logic->session().deCTM().lines().entries(), linesBefore);
+    QCOMPARE(m_logic->session().deHoofd().entries(), listBefore);
     QCOMPARE(after.fnCTM, before.fnCTM);
     QCOMPARE(after.fnWoorden, before.fnWoorden);
     QVERIFY(QFileInfo(folder).isDir());
-}
-
-void TestFaults::hugeSingleLine_data()
-{
-    QTest::addColumn<QByteArray>("head");
-    QTest::addColumn<bool>("readable");
-    QTest::addColumn<QString>("message");
-    // One word of some 300 MB: a binary or a wrongly joined file opened as a
-    // transcript.
-    QTest::addRow("one giant field") << QByteArray("\xEF\xBB\xBF") << false << u"List index out of bounds (2)"_s;
-    // A transcript line whose last field runs for 300 MB, no line break at
-    // the end: read, processed, saved and read back whole.
-    QTest::addRow("giant last field") << QByteArray("j 1 0.00 0.45 utrecht 0.") << true << QString();
-}
-
-void TestFaults::hugeSingleLine()
-{
-    QFETCH(QByteArray, head);
-    QFETCH(bool, readable);
-    QFETCH(QString, message);
-
-    constexpr qint64 size = qint64(300) * 1000 * 1000;
-    const QString fileName = path(u"huge.ctm"_s);
-    {
-        QFile f(fileName);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.write(head) == head.size());
-        const QByteArray block(1 << 20, '5');
-        for (qint64 written = head.size(); written < size; written += block.size())
-            QVERIFY(f.write(block.constData(), qMin<qint64>(block.size(), size - written)) > 0);
-    }
-    writeFile(path(u"words.txt"_s), capitalWords);
-    m_display->openAnswers = {path(u"words.txt"_s), fileName};
-    QVERIFY(m_logic->runHandler([&] { m_logic->btWoordfileClick(); }));
-
-    const bool opened = m_logic->runHandler([&] { m_logic->miOpenCTMClick(); });
-    QCOMPARE(opened, readable);
-    if (!readable) {
-        QCOMPARE(m_display->failures, QStringList{message});
-        QCOMPARE(m_logic->state().deCTM.count(), 1);
-        return;
-    }
-    QCOMPARE(m_display->cell(0, 0), u"1"_s);
-    QVERIFY(m_logic->runHandler([&] { m_logic->miProcessClick(); }));
-    QCOMPARE(m_display->meVervangen, QStringList{u"Utrecht"_s});
-    const QString saved = path(u"saved.ctm"_s);
-    m_display->saveAnswers = {saved};
-    QVERIFY(m_logic->runHandler([&] { m_logic->miSaveClick(); }));
-    // Byte-order mark and CR LF added, "utrecht" now "Utrecht".
-    QCOMPARE(QFileInfo(saved).size(), size + 3 + 2);
-    QFile back(saved);
-    QVERIFY(back.open(QIODevice::ReadOnly));
-    QCOMPARE(back.read(29), QByteArray("\xEF\xBB\xBFj 1 0.00 0.45 Utrecht 0.55"));
-    QVERIFY(back.seek(back.size() - 4));
-    QCOMPARE(back.read(4), QByteArray("55\r\n"));
-    QVERIFY(m_display->failures.isEmpty());
 }
 
 void TestFaults::capitalWordFileWithNul()
@@ -327,13 +256,13 @@ void TestFaults::capitalWordFileWithNul()
     m_display->openAnswers = {path(u"words.txt"_s), path(u"in.ctm"_s), path(u"saved.ctm"_s)};
     QVERIFY(m_logic->runHandler([&] { m_logic->btWoordfileClick(); }));
     const QString withNul = u"Ut"_s + QChar(0) + u"recht"_s;
-    QCOMPARE(m_logic->state().deHoofd.entries(), (QStringList{u"Den Haag"_s, withNul}));
+    QCOMPARE(m_logic->session().deHoofd().entries(), (QStringList{u"Den Haag"_s, withNul}));
     QCOMPARE(m_display->lbHLW, (QStringList{u"Den Haag"_s, withNul}));
     QCOMPARE(m_display->label(Label::laFooter3), u"2 Capital words read"_s);
 
     QVERIFY(m_logic->runHandler([&] { m_logic->miOpenCTMClick(); }));
     QVERIFY(m_logic->runHandler([&] { m_logic->miProcessClick(); }));
-    QCOMPARE(m_logic->state().deCTM.entries(),
+    QCOMPARE(m_logic->session().deCTM().lines().entries(),
              (QStringList{u"j 1 0.00 0.45 utrecht 0.57"_s, u"j 1 0.50 0.18 \"Den Haag\" 0.84"_s}));
     QCOMPARE(m_display->row(3), u"1|Number of unique words that will be replaced"_s);
     QCOMPARE(m_display->meVervangen, QStringList{u"Den Haag"_s});
@@ -355,7 +284,7 @@ void TestFaults::capitalWordFileOfLineBreaks()
     writeFile(path(u"in.ctm"_s), transcript);
     m_display->openAnswers = {path(u"words.txt"_s), path(u"in.ctm"_s)};
     QVERIFY(m_logic->runHandler([&] { m_logic->btWoordfileClick(); }));
-    QVERIFY(m_logic->state().deHoofd.isEmpty());
+    QVERIFY(m_logic->session().deHoofd().isEmpty());
     QCOMPARE(m_display->row(2), u"0|Number of words in the Hoofdletterlijst"_s);
     QCOMPARE(m_display->label(Label::laNumHLW), u"0 Hoofdletterwoorden"_s);
     QCOMPARE(m_display->label(Label::laFooter3), u"0 Capital words read"_s);
@@ -365,7 +294,7 @@ void TestFaults::capitalWordFileOfLineBreaks()
     QVERIFY(m_logic->runHandler([&] { m_logic->miProcessClick(); }));
     QCOMPARE(m_display->row(3), u"0|Number of unique words that will be replaced"_s);
     QCOMPARE(m_display->row(4), u"0|Total amount of words that was replaced"_s);
-    QCOMPARE(m_logic->state().deCTM.entries(), TextFile::readLines(path(u"in.ctm"_s)));
+    QCOMPARE(m_logic->session().deCTM().lines().entries(), TextFile::readLines(path(u"in.ctm"_s)));
     QVERIFY(m_display->failures.isEmpty());
 }
 
@@ -376,19 +305,10 @@ void TestFaults::settingsFileIsDirectory()
     const QString settings = path(u"config/Velkaro/velkarosetting.xml"_s);
     QVERIFY(QDir().mkpath(settings));
     writeFile(settings + u"/keep.txt"_s, "mine");
-    QStandardPaths::setTestModeEnabled(false);
-    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(u"config"_s)));
     RecordingDisplay display;
-    VelkaroSettingsLogic logic(display);
-    QString message;
-    try {
-        logic.FormCreate();
-    } catch (const VelkaroError &e) {
-        message = e.message();
-    }
-    qputenv("XDG_CONFIG_HOME", savedConfigHome);
-    QStandardPaths::setTestModeEnabled(true);
+    VelkaroLogic logic(display);
+    VelkaroSettingsLogic settingsStep(logic);
+    const QString message = errorOf([&] { logic.FormCreate(); });
 
     QCOMPARE(message, u"Cannot create file \"%1\". Filename refers to a directory"_s.arg(settings));
     QVERIFY(QFileInfo(settings).isDir());

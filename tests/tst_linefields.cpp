@@ -125,7 +125,11 @@ void TestLineFields::joinedReadsBack()
     for (qsizetype i = 0; i < fields.count(); ++i)
         before.append(i == 4 ? replacement : fields.at(i).toString());
 
-    const QString rebuilt = fields.joined(u' ', 4, replacement);
+    std::vector<QByteArray> utf8;
+    fields.toUtf8(&utf8);
+    std::string joined;
+    LineFields::join(joined, utf8, qsizetype(utf8.size()), ' ', 4, replacement.toUtf8());
+    const QString rebuilt = QString::fromStdString(joined);
     QCOMPARE(rebuilt, expected);
 
     LineFields again;
@@ -163,16 +167,17 @@ void checkFastPaths(const QByteArray &utf8)
     LineFields full;
     full.split(text);
 
-    QByteArrayView word;
-    if (LineFields::plainAsciiWord(utf8, &word)) {
-        QVERIFY2(full.count() >= 6, utf8.toPercentEncoding().constData());
-        QCOMPARE(QString::fromUtf8(word), full.at(4).toString());
+    LineFields::Scanned word;
+    if (LineFields::scan<LineFields::wordFields>(utf8, &word)) {
+        QVERIFY2(word.count() == std::min<qsizetype>(full.count(), LineFields::wordFields),
+                 utf8.toPercentEncoding().constData());
+        for (int i = 0; i < word.count(); ++i)
+            QCOMPARE(QString::fromUtf8(word[i]), full.at(i).toString());
     }
-    QByteArrayView fields[16];
-    int n = 0;
-    if (LineFields::splitPlainAscii(utf8, fields, 16, &n)) {
-        QCOMPARE(n, full.count());
-        for (int i = 0; i < n; ++i)
+    LineFields::Scanned fields;
+    if (LineFields::scan(utf8, &fields)) {
+        QCOMPARE(fields.count(), full.count());
+        for (int i = 0; i < fields.count(); ++i)
             QCOMPARE(QString::fromUtf8(fields[i]), full.at(i).toString());
     }
 }
@@ -198,7 +203,8 @@ void TestLineFields::byteFastPathsAgreeWithSplit_data()
     QTest::addRow("quote inside the word") << QByteArray("nos 1 0.10 0.30 zo\"n 0.99") << true;
     QTest::addRow("quote starting field 6") << QByteArray("nos 1 0.10 0.30 x \"y z\"") << false;
     QTest::addRow("quote starting field 7") << QByteArray("nos 1 0.10 0.30 x 0.9 \"y z") << true;
-    QTest::addRow("accent in the word") << QByteArray("nos 1 0.10 0.30 caf\xC3\xA9 0.99") << false;
+    QTest::addRow("accent in the word") << QByteArray("nos 1 0.10 0.30 caf\xC3\xA9 0.99") << true;
+    QTest::addRow("accent starting the word") << QByteArray("nos 1 0.10 0.30 \xC3\xA9t\xC3\xA9 0.99") << false;
     QTest::addRow("accent after field 6 starts") << QByteArray("nos 1 0.10 0.30 x 0.9\xC3\xA9") << true;
     QTest::addRow("combining mark after a blank")
         << QByteArray("nos 1 0.10 0.30 \xCC\x81x 0.99") << false;
@@ -213,8 +219,10 @@ void TestLineFields::byteFastPathsAgreeWithSplit()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, fast);
-    QByteArrayView word;
-    QCOMPARE(LineFields::plainAsciiWord(line, &word), fast);
+    LineFields::Scanned word;
+    const bool wordFound =
+        LineFields::scan<LineFields::wordFields>(line, &word) && word.count() == LineFields::wordFields;
+    QCOMPARE(wordFound, fast);
     checkFastPaths(line);
 }
 

@@ -1,5 +1,5 @@
-#include "LogicFixture.h"
 #include "RecordingDisplay.h"
+#include "TestFixture.h"
 #include "TextFile.h"
 #include "VelkaroError.h"
 #include "VelkaroLogic.h"
@@ -74,7 +74,7 @@ private:
     void start();
     void chooseWordFile(const QString &fileName);
     void open(const QString &fileName);
-    QStringList ctmLines() const { return m_logic->state().deCTM.entries(); }
+    QStringList ctmLines() const { return m_logic->session().deCTM().lines().entries(); }
 
     std::unique_ptr<TempFolder> m_dir;
     std::unique_ptr<RecordingDisplay> m_display;
@@ -145,30 +145,30 @@ void TestLogic::exit()
 void TestLogic::failureText_data()
 {
     QTest::addColumn<QString>("outer");
+    QTest::addColumn<bool>("nested");
     QTest::addColumn<QString>("inner");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("ends in a letter") << u"Stream write error"_s << QString() << u"Stream write error."_s;
+    QTest::addRow("ends in a letter") << u"Stream write error"_s << false << QString() << u"Stream write error."_s;
     // The rule goes by code: '"' (U+0022) sorts below '.', a typographic quote above.
-    QTest::addRow("ends in a straight quote") << u"Interface \"x\""_s << QString() << u"Interface \"x\""_s;
-    QTest::addRow("ends in a typographic quote") << u"Interface \u201Cx\u201D"_s << QString()
+    QTest::addRow("ends in a straight quote") << u"Interface \"x\""_s << false << QString() << u"Interface \"x\""_s;
+    QTest::addRow("ends in a typographic quote") << u"Interface \u201Cx\u201D"_s << false << QString()
                                                  << u"Interface \u201Cx\u201D."_s;
-    QTest::addRow("ends in a digit") << u"Line: 7"_s << QString() << u"Line: 7."_s;
-    QTest::addRow("ends in a parenthesis") << u"List index out of bounds (5)"_s << QString()
+    QTest::addRow("ends in a digit") << u"Line: 7"_s << false << QString() << u"Line: 7."_s;
+    QTest::addRow("ends in a parenthesis") << u"List index out of bounds (5)"_s << false << QString()
                                            << u"List index out of bounds (5)"_s;
-    QTest::addRow("ends in a full stop") << u"Done."_s << QString() << u"Done."_s;
-    QTest::addRow("ends in a blank") << u"a "_s << QString() << u"a "_s;
-    QTest::addRow("empty") << QString() << QString() << QString();
-    QTest::addRow("innermost message wins") << u"outer"_s << u"inner cause"_s << u"inner cause."_s;
-    QTest::addRow("empty innermost gives the outer") << u"outer"_s << u""_s << u"outer."_s;
+    QTest::addRow("ends in a full stop") << u"Done."_s << false << QString() << u"Done."_s;
+    QTest::addRow("ends in a blank") << u"a "_s << false << QString() << u"a "_s;
+    QTest::addRow("empty") << QString() << false << QString() << QString();
+    QTest::addRow("innermost message wins") << u"outer"_s << true << u"inner cause"_s << u"inner cause."_s;
+    QTest::addRow("empty innermost gives the outer") << u"outer"_s << true << u""_s << u"outer."_s;
 }
 
 void TestLogic::failureText()
 {
     QFETCH(QString, outer);
+    QFETCH(bool, nested);
     QFETCH(QString, inner);
     QFETCH(QString, shown);
-    const bool nested = QTest::currentDataTag() == QByteArray("innermost message wins")
-        || QTest::currentDataTag() == QByteArray("empty innermost gives the outer");
     start();
     QVERIFY(!m_logic->runHandler([&] {
         if (!nested)
@@ -223,10 +223,10 @@ void TestLogic::openTranscript()
     const VelkaroState &s = m_logic->state();
     QCOMPARE(s.fnCTM, name);
     QCOMPARE(m_display->label(Label::laFooter1), u"t.ctm"_s);
-    QCOMPARE(s.sep, sep);
-    QCOMPARE(s.deWoordenU.entries(), unique);
-    QCOMPARE(s.deWoorden.count(), total);
-    QCOMPARE(s.deCTM.entries(), TextFile::readLines(name));
+    QCOMPARE(m_logic->session().sep(), sep);
+    QCOMPARE(m_logic->session().deWoordenU().entries(), unique);
+    QCOMPARE(m_logic->session().deWoordenCount(), total);
+    QCOMPARE(m_logic->session().deCTM().lines().entries(), TextFile::readLines(name));
     QCOMPARE(m_display->row(0), u"%1|Number of CTM-words (total)"_s.arg(total));
     QCOMPARE(m_display->row(1), u"%1|Number of CTM-words (unique"_s.arg(unique.size()));
     QVERIFY(m_display->meVervang.isEmpty());
@@ -255,7 +255,7 @@ void TestLogic::openCancelled()
     m_logic->miOpenCTMClick();
     QCOMPARE(m_display->meVervang, QStringList{u"kept"_s});
     QCOMPARE(m_logic->state().fnCTM, name);
-    QCOMPARE(m_logic->state().deWoorden.count(), 1);
+    QCOMPARE(m_logic->session().deWoordenCount(), 1);
 }
 
 void TestLogic::openFailure_data()
@@ -271,7 +271,7 @@ void TestLogic::openFailure_data()
     QTest::addRow("missing file") << u"missing.ctm"_s << QByteArray()
         << u"Cannot open file \"%1\". No such file or directory."_s << false << old << QStringList{u"oud"_s};
     QTest::addRow("not UTF-8") << u"latin1.ctm"_s << lines({ctm("caf\xE9")})
-        << TextFile::noMappingMessage() + u'.' << false << old << QStringList{u"oud"_s};
+        << noMappingMessage() + u'.' << false << old << QStringList{u"oud"_s};
     QTest::addRow("empty file") << u"empty.ctm"_s << bom << u"List index out of bounds (0)"_s << true
                                 << QStringList{} << QStringList{u"oud"_s};
     QTest::addRow("five fields") << u"short.ctm"_s << lines({ctm("nieuw"), "f 1 0.5 0.2 kort", ctm("later")})
@@ -307,8 +307,8 @@ void TestLogic::openFailure()
     // deCTM still holds, so "Save" cannot write it over the other file.
     QCOMPARE(s.fnCTM, namesFollow ? name : oldName);
     QCOMPARE(m_display->label(Label::laFooter1), namesFollow ? fileName : u"oud.ctm"_s);
-    QCOMPARE(s.deCTM.entries(), deCTM);
-    QCOMPARE(s.deWoordenU.entries(), unique);
+    QCOMPARE(m_logic->session().deCTM().lines().entries(), deCTM);
+    QCOMPARE(m_logic->session().deWoordenU().entries(), unique);
     QCOMPARE(m_display->row(0), u"1|Number of CTM-words (total)"_s); // not updated
     QVERIFY(m_display->miProcessEnabled); // not re-evaluated
 }
@@ -326,7 +326,7 @@ void TestLogic::processReadiness()
     QVERIFY(QFile::remove(transcript));
     chooseWordFile(list);
     QVERIFY(!m_display->miProcessEnabled);
-    QCOMPARE(m_logic->state().deCTM.count(), 1);
+    QCOMPARE(m_logic->session().deCTM().lineCount(), 1);
 }
 
 void TestLogic::readWordFile_data()
@@ -352,7 +352,7 @@ void TestLogic::readWordFile()
 
     QCOMPARE(m_display->failures, QStringList());
     QCOMPARE(m_display->openRequests.at(0).filterIndex, 2);
-    QCOMPARE(m_logic->state().deHoofd.entries(), list);
+    QCOMPARE(m_logic->session().deHoofd().entries(), list);
     QCOMPARE(m_display->lbHLW, list);
     const QString n = QString::number(list.size());
     QCOMPARE(m_display->row(2), n + u"|Number of words in the Hoofdletterlijst"_s);
@@ -372,11 +372,11 @@ void TestLogic::unreadableWordFileKeepsNames()
     chooseWordFile(good);
     chooseWordFile(bad);
 
-    QCOMPARE(m_display->failures, QStringList{TextFile::noMappingMessage() + u'.'});
+    QCOMPARE(m_display->failures, QStringList{noMappingMessage() + u'.'});
     QCOMPARE(m_logic->state().fnWoorden, good);
     QCOMPARE(m_display->label(Label::laFooter2), u"good.txt"_s);
     QCOMPARE(m_display->editText(Edit::edWoordfile), good);
-    QCOMPARE(m_logic->state().deHoofd.entries(), QStringList{u"Utrecht"_s});
+    QCOMPARE(m_logic->session().deHoofd().entries(), QStringList{u"Utrecht"_s});
 
     // So saving the list cannot destroy the file that could not be read.
     m_logic->btSaveWoordenClick();
@@ -421,7 +421,7 @@ void TestLogic::addWord()
     m_display->setEditText(Edit::edZoek, u"utrecht"_s);
     m_logic->btAddWoordClick();
 
-    QCOMPARE(m_logic->state().deHoofd.entries(), (QStringList{u"Leiden"_s, u"Utrecht"_s}));
+    QCOMPARE(m_logic->session().deHoofd().entries(), (QStringList{u"Leiden"_s, u"Utrecht"_s}));
     QCOMPARE(m_display->lbHLW, (QStringList{u"Leiden"_s, u"Utrecht"_s}));
     QCOMPARE(m_display->lbHLWSelection, -1);
     QCOMPARE(m_display->label(Label::laNumHLW), u"2 Hoofdletterwoorden"_s);
@@ -439,7 +439,7 @@ void TestLogic::addEmptyWordAndSave()
     chooseWordFile(list);
     m_logic->btAddWoordClick();
     m_logic->btAddWoordClick();
-    QCOMPARE(m_logic->state().deHoofd.entries(), (QStringList{QString(), u"Utrecht"_s}));
+    QCOMPARE(m_logic->session().deHoofd().entries(), (QStringList{QString(), u"Utrecht"_s}));
     QCOMPARE(m_display->label(Label::laNumHLW), u"2 Hoofdletterwoorden"_s);
 
     m_logic->btSaveWoordenClick();
@@ -448,7 +448,7 @@ void TestLogic::addEmptyWordAndSave()
     QCOMPARE(m_display->label(Label::laFooter3), u"2 Capital words were written"_s);
 
     chooseWordFile(list); // reading drops the empty line again
-    QCOMPARE(m_logic->state().deHoofd.entries(), QStringList{u"Utrecht"_s});
+    QCOMPARE(m_logic->session().deHoofd().entries(), QStringList{u"Utrecht"_s});
 }
 
 void TestLogic::saveWordFileFails()
@@ -475,7 +475,7 @@ void TestLogic::process()
     QCOMPARE(m_display->meVervangen, QStringList(3, u"Utrecht"_s));
     QCOMPARE(ctmLines(), (QStringList{QString::fromLatin1(ctm("Utrecht")), QString::fromLatin1(ctm("de")),
                                       QString::fromLatin1(ctm("Utrecht")), QString::fromLatin1(ctm("Utrecht"))}));
-    QCOMPARE(m_logic->state().deWoordenU.entries(), QStringList{u"Utrecht"_s});
+    QCOMPARE(m_logic->session().deWoordenU().entries(), QStringList{u"Utrecht"_s});
     QCOMPARE(m_display->activePage, Page::tiGetallen);
     QVERIFY(m_display->miSaveEnabled);
 }
@@ -536,7 +536,7 @@ void TestLogic::processWithEmptyList()
     QCOMPARE(m_display->row(3), u"0|Number of unique words that will be replaced"_s);
     QCOMPARE(m_display->row(4), u"0|Total amount of words that was replaced"_s);
     QVERIFY(m_display->meVervang.isEmpty() && m_display->meVervangen.isEmpty());
-    QVERIFY(m_logic->state().deWoordenU.isEmpty());
+    QVERIFY(m_logic->session().deWoordenU().isEmpty());
     QCOMPARE(ctmLines(), QStringList{u"f 1 0.5 0.2  utrecht 0.9 "_s});
     QVERIFY(m_display->miSaveEnabled);
 }

@@ -5,14 +5,11 @@
 
 #include "LineFields.h"
 #include "RecordingDisplay.h"
-#include "TestHelpers.h"
+#include "TestFixture.h"
 #include "TextFile.h"
 #include "VelkaroLogic.h"
 
-#include <QFile>
 #include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -21,19 +18,6 @@ namespace {
 
 constexpr int cases = 200;
 constexpr quint32 firstSeed = 20261216;
-
-void writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(fileName));
-}
-
-QByteArray contentOf(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Random text for one seed.
 class Generator
@@ -108,7 +92,7 @@ private:
     QRandomGenerator m_random;
 };
 
-struct Transcript
+struct GeneratedTranscript
 {
     QByteArray bytes;
     QStringList lines;        // as they are read
@@ -118,9 +102,9 @@ struct Transcript
 
 // A capital-word file and a transcript whose words are now and then one of
 // the capital words in another letter case.
-Transcript makeTranscript(Generator &g)
+GeneratedTranscript makeTranscript(Generator &g)
 {
-    Transcript t;
+    GeneratedTranscript t;
     QStringList wordLines;
     const int wordCount = g.below(8);
     for (int i = 0; i < wordCount; ++i) {
@@ -167,15 +151,9 @@ class TestProperties : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void transcriptSavedReadsBack();
     void capitalWordsSavedReadBack();
 };
-
-void TestProperties::initTestCase()
-{
-    QStandardPaths::setTestModeEnabled(true);
-}
 
 // A saved transcript, read back, gives for every line the fields it had
 // (quoted fields with blanks and quotes included), the word being the
@@ -186,25 +164,24 @@ void TestProperties::transcriptSavedReadsBack()
     for (int n = 0; n < cases; ++n) {
         const quint32 seed = firstSeed + quint32(n);
         Generator g(seed);
-        const Transcript t = makeTranscript(g);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        writeFile(dir.filePath(u"words.txt"_s), t.wordFile);
-        writeFile(dir.filePath(u"in.ctm"_s), t.bytes);
+        const GeneratedTranscript t = makeTranscript(g);
+        TempFolder dir;
+        dir.write(u"words.txt"_s, t.wordFile);
+        dir.write(u"in.ctm"_s, t.bytes);
 
         RecordingDisplay display;
         VelkaroLogic logic(display);
         logic.FormCreate();
-        display.openAnswers = {dir.filePath(u"words.txt"_s), dir.filePath(u"in.ctm"_s)};
-        display.saveAnswers = {dir.filePath(u"out.ctm"_s)};
+        display.openAnswers = {dir.path(u"words.txt"_s), dir.path(u"in.ctm"_s)};
+        display.saveAnswers = {dir.path(u"out.ctm"_s)};
         QVERIFY(logic.runHandler([&] { logic.btWoordfileClick(); }));
         QVERIFY(logic.runHandler([&] { logic.miOpenCTMClick(); }));
-        QCOMPARE(logic.state().deCTM.entries(), t.lines);
+        QCOMPARE(logic.session().deCTM().lines().entries(), t.lines);
         QVERIFY(logic.runHandler([&] { logic.miProcessClick(); }));
         QVERIFY(logic.runHandler([&] { logic.miSaveClick(); }));
         QVERIFY2(display.failures.isEmpty(), qPrintable(display.failures.join(u'\n')));
 
-        const QStringList saved = TextFile::readLines(dir.filePath(u"out.ctm"_s));
+        const QStringList saved = TextFile::readLines(dir.path(u"out.ctm"_s));
         QCOMPARE(saved.size(), t.lines.size());
         QStringList replaced;
         for (qsizetype i = 0; i < t.lines.size(); ++i) {
@@ -224,11 +201,11 @@ void TestProperties::transcriptSavedReadsBack()
         }
         QCOMPARE(display.meVervangen, replaced);
 
-        const QStringList once = logic.state().deCTM.entries();
+        const QStringList once = logic.session().deCTM().lines().entries();
         const QString row3 = display.row(3);
         const QString row4 = display.row(4);
         QVERIFY(logic.runHandler([&] { logic.miProcessClick(); }));
-        QVERIFY2(logic.state().deCTM.entries() == once, qPrintable(u"seed %1"_s.arg(seed)));
+        QVERIFY2(logic.session().deCTM().lines().entries() == once, qPrintable(u"seed %1"_s.arg(seed)));
         QCOMPARE(display.row(3), row3);
         QCOMPARE(display.row(4), row4);
         QCOMPARE(display.meVervangen, replaced);
@@ -256,10 +233,8 @@ void TestProperties::capitalWordsSavedReadBack()
                 parts.insert(g.below(int(parts.size()) + 1), g.pick(odd));
             lines.append(g.chance(5) ? QString() : parts.join(QString()));
         }
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString file = dir.filePath(u"words.txt"_s);
-        writeFile(file, lines.join(u'\n').toUtf8());
+        TempFolder dir;
+        const QString file = dir.write(u"words.txt"_s, lines.join(u'\n').toUtf8());
 
         RecordingDisplay display;
         VelkaroLogic logic(display);
@@ -270,13 +245,13 @@ void TestProperties::capitalWordsSavedReadBack()
             display.edits[Edit::edZoek] = g.pick(QStringList{u" "_s, u"\t"_s, QString()}) + g.capitalWord() + u" "_s;
             QVERIFY(logic.runHandler([&] { logic.btAddWoordClick(); }));
         }
-        const QStringList list = logic.state().deHoofd.entries();
+        const QStringList list = logic.session().deHoofd().entries();
         QVERIFY(logic.runHandler([&] { logic.btSaveWoordenClick(); }));
-        const QByteArray bytes = contentOf(file);
+        const QByteArray bytes = TempFolder::read(file);
         QVERIFY(logic.runHandler([&] { logic.btWoordfileClick(); }));
-        QVERIFY2(logic.state().deHoofd.entries() == list, qPrintable(u"seed %1"_s.arg(seed)));
+        QVERIFY2(logic.session().deHoofd().entries() == list, qPrintable(u"seed %1"_s.arg(seed)));
         QVERIFY(logic.runHandler([&] { logic.btSaveWoordenClick(); }));
-        QCOMPARE(contentOf(file), bytes);
+        QCOMPARE(TempFolder::read(file), bytes);
         QVERIFY(display.failures.isEmpty());
     }
 }

@@ -1,6 +1,6 @@
 #include "defSettingsVelkaro.h"
 #include "RecordingDisplay.h"
-#include "TestHelpers.h"
+#include "TestFixture.h"
 #include "VelkaroError.h"
 #include "VelkaroSettingsLogic.h"
 
@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -25,7 +24,7 @@ const QString defaultBeschrijving = u"Replacement of words in a CTM-file that ne
 const QString createdFile =
     u"<?xml version=\"1.0\"?>\n<invoer><waarden><titel>Velkaro</titel><auteur>Tessmar</auteur>"
     u"<beschrijving>Replacement of words in a CTM-file that needs to be written with one or more capitals. "
-    u"For example utrecht -> Utrecht</beschrijving><leesdir>%1</leesdir>"
+    u"For example utrecht -&gt; Utrecht</beschrijving><leesdir>%1</leesdir>"
     u"<woordfile>Hoofdletters.txt</woordfile></waarden></invoer>"_s;
 
 // A settings file as the program writes it, with the given woordfile.
@@ -92,29 +91,28 @@ private Q_SLOTS:
     void failingSaveKeepsOldFile();
 
 private:
-    QString configHome() const { return m_dir->filePath(u"config"_s); }
+    QString configHome() const { return m_dir->configHome(); }
     QString settingsFolder() const { return configHome() + u"/Velkaro/"_s; }
     QString settingsFile() const { return settingsFolder() + u"velkarosetting.xml"_s; }
-    QString workFile(const QString &name) const { return m_dir->filePath(u"work/"_s + name); }
+    QString workFile(const QString &name) const { return m_dir->path(u"work/"_s + name); }
 
     // A new window: new display, new logic, start-up run. Returns the error
     // that stopped the start-up, or an empty text.
     QString startUp();
     void writeSettings(const QByteArray &bytes);
-    static void writeFile(const QString &name, const QByteArray &bytes);
-    static QByteArray contentOf(const QString &name);
+    void writeFile(const QString &name, const QByteArray &bytes) const { m_dir->write(name, bytes); }
+    static QByteArray contentOf(const QString &name) { return TempFolder::read(name); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempFolder> m_dir;
     QString m_savedCurrent;
     std::unique_ptr<RecordingDisplay> m_display;
-    std::unique_ptr<VelkaroSettingsLogic> m_logic;
+    std::unique_ptr<VelkaroLogic> m_logic;
+    std::unique_ptr<VelkaroSettingsLogic> m_settings;
 };
 
 void TestSettings::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome()));
+    m_dir = std::make_unique<TempFolder>();
     QVERIFY(QDir(m_dir->path()).mkdir(u"work"_s));
     m_savedCurrent = QDir::currentPath();
     // "Hoofdletters.txt" and other bare names are looked for here.
@@ -123,6 +121,7 @@ void TestSettings::init()
 
 void TestSettings::cleanup()
 {
+    m_settings.reset();
     m_logic.reset();
     m_display.reset();
     QDir::setCurrent(m_savedCurrent);
@@ -131,9 +130,11 @@ void TestSettings::cleanup()
 
 QString TestSettings::startUp()
 {
+    m_settings.reset();
     m_logic.reset();
     m_display = std::make_unique<RecordingDisplay>();
-    m_logic = std::make_unique<VelkaroSettingsLogic>(*m_display);
+    m_logic = std::make_unique<VelkaroLogic>(*m_display);
+    m_settings = std::make_unique<VelkaroSettingsLogic>(*m_logic);
     return errorOf([&] { m_logic->FormCreate(); });
 }
 
@@ -141,19 +142,6 @@ void TestSettings::writeSettings(const QByteArray &bytes)
 {
     QDir().mkpath(settingsFolder());
     writeFile(settingsFile(), bytes);
-}
-
-void TestSettings::writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture %s", qPrintable(name));
-}
-
-QByteArray TestSettings::contentOf(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // ---------------------------------------------------------------------------
@@ -185,7 +173,7 @@ void TestSettings::firstStart()
     QCOMPARE(m_logic->state().leesDir, settingsFolder());
     QCOMPARE(m_logic->state().openDialogInitialDir, settingsFolder());
     QCOMPARE(m_logic->state().fnWoorden, u"Hoofdletters.txt"_s);
-    QVERIFY(m_logic->state().deHoofd.isEmpty());
+    QVERIFY(m_logic->session().deHoofd().isEmpty());
     QCOMPARE(m_display->label(Label::laFooter3), QString());
     QVERIFY(!m_display->miProcessEnabled);
     QCOMPARE(m_display->activePage, Page::tiGetallen);
@@ -196,7 +184,7 @@ void TestSettings::firstStartReadsWordFileInWorkingFolder()
 {
     writeFile(workFile(u"Hoofdletters.txt"_s), "Utrecht\r\nAmsterdam\r\n");
     QCOMPARE(startUp(), QString());
-    QCOMPARE(m_logic->state().deHoofd.entries(), (QStringList{u"Amsterdam"_s, u"Utrecht"_s}));
+    QCOMPARE(m_logic->session().deHoofd().entries(), (QStringList{u"Amsterdam"_s, u"Utrecht"_s}));
     QCOMPARE(m_display->label(Label::laFooter3), u"2 Capital words read"_s);
     QVERIFY(!m_display->miProcessEnabled); // no transcript yet
 }
@@ -269,7 +257,7 @@ void TestSettings::missingElementsAppendedInAccessOrder()
     QCOMPARE(m_display->edits.value(Edit::edLeesDir), leesDir);
     QCOMPARE(contentOf(settingsFile()), file); // created in memory only
 
-    m_logic->btSlaInstellingenOpClick();
+    m_settings->btSlaInstellingenOpClick();
     QCOMPARE(contentOf(settingsFile()), saved);
 }
 
@@ -286,13 +274,13 @@ void TestSettings::handEditedFile()
     QCOMPARE(m_display->edits.value(Edit::edWoordfile), u"nowhere.txt"_s);
 
     m_display->setEditText(Edit::edTitel, u"Nieuw <titel> & zo"_s);
-    m_logic->btSlaInstellingenOpClick();
+    m_settings->btSlaInstellingenOpClick();
 
     // Indentation gone, comments, attributes, the extra element and the
     // hand-written author kept, the byte-order mark not written again.
     QCOMPARE(contentOf(settingsFile()),
              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Velkaro settings, edited by hand -->\n"
-                        "<invoer versie=\"2\"><waarden><titel lang=\"nl\">Nieuw &lt;titel> &amp; zo</titel>"
+                        "<invoer versie=\"2\"><waarden><titel lang=\"nl\">Nieuw &lt;titel&gt; &amp; zo</titel>"
                         "<auteur>Someone Else</auteur><!-- the description follows -->"
                         "<beschrijving>Hoofdletters &amp; meer</beschrijving><leesdir>/</leesdir>"
                         "<woordfile>nowhere.txt</woordfile><extra>kept</extra></waarden></invoer>"));
@@ -338,7 +326,7 @@ void TestSettings::unusableFileStopsStartUp()
 
     // "Save these settings" does not replace a file the program cannot use.
     m_display->setEditText(Edit::edTitel, u"typed"_s);
-    const QString saveError = errorOf([&] { m_logic->btSlaInstellingenOpClick(); });
+    const QString saveError = errorOf([&] { m_settings->btSlaInstellingenOpClick(); });
     QVERIFY(!saveError.isEmpty());
     QCOMPARE(contentOf(settingsFile()), file);
 
@@ -366,7 +354,7 @@ void TestSettings::saveTheseSettings()
     m_display->setEditText(Edit::edDescription, u"a < b & c"_s);
     m_display->setEditText(Edit::edLeesDir, typedLeesDir);
     m_display->setEditText(Edit::edWoordfile, u"lijst.txt"_s);
-    m_logic->btSlaInstellingenOpClick();
+    m_settings->btSlaInstellingenOpClick();
 
     QCOMPARE(m_display->label(Label::laFilenaam), u"Settingfile velkarosetting.xml was saved"_s);
     QCOMPARE(m_display->edits.value(Edit::edLeesDir), typedLeesDir); // not shown again
@@ -399,16 +387,16 @@ void TestSettings::woordfileThatDoesNotExist()
     QVERIFY(m_display->miProcessEnabled);
 
     m_display->setEditText(Edit::edWoordfile, u"missing.txt"_s);
-    m_logic->btSlaInstellingenOpClick();
+    m_settings->btSlaInstellingenOpClick();
 
     QCOMPARE(m_logic->state().fnWoorden, u"missing.txt"_s);
-    QCOMPARE(m_logic->state().deHoofd.entries(), QStringList{u"Utrecht"_s});
+    QCOMPARE(m_logic->session().deHoofd().entries(), QStringList{u"Utrecht"_s});
     QVERIFY(m_display->miProcessEnabled);
 
     // At start-up it is only named.
     QCOMPARE(startUp(), QString());
     QCOMPARE(m_logic->state().fnWoorden, u"missing.txt"_s);
-    QVERIFY(m_logic->state().deHoofd.isEmpty());
+    QVERIFY(m_logic->session().deHoofd().isEmpty());
     QCOMPARE(m_display->activePage, Page::tiGetallen);
 }
 
@@ -422,7 +410,7 @@ void TestSettings::unreadableWoordfileIsNotNamed()
 
     m_display->setEditText(Edit::edLeesDir, u"/elsewhere"_s);
     m_display->setEditText(Edit::edWoordfile, u"latin1.txt"_s);
-    QCOMPARE(errorOf([&] { m_logic->btSlaInstellingenOpClick(); }),
+    QCOMPARE(errorOf([&] { m_settings->btSlaInstellingenOpClick(); }),
              u"No mapping for the Unicode character exists in the target multi-byte code page"_s);
     QCOMPARE(m_logic->state().leesDir, u"/elsewhere/"_s);
     QCOMPARE(m_logic->state().openDialogInitialDir, u"/data/"_s);
@@ -464,7 +452,7 @@ void TestSettings::folderPicker()
     m_display->setEditText(Edit::edLeesDir, u"/typed"_s);
 
     m_display->directoryAnswers.append(accept ? std::optional<QString>(answer) : std::nullopt);
-    m_logic->btOpenLeesDirClick();
+    m_settings->btOpenLeesDirClick();
 
     QCOMPARE(m_display->directoryRequests,
              (QList<QPair<QString, QString>>{{u"Select your default reading directory "_s, u"/data/"_s}}));
@@ -495,7 +483,7 @@ void TestSettings::failingSaveKeepsOldFile()
     QString error;
     {
         FileSizeLimit limit(removeFolder ? RLIM_INFINITY : 16);
-        error = errorOf([&] { m_logic->btSlaInstellingenOpClick(); });
+        error = errorOf([&] { m_settings->btSlaInstellingenOpClick(); });
     }
     QVERIFY2(error.startsWith(u"Cannot create file \"%1\". "_s.arg(settingsFile())), qPrintable(error));
     QVERIFY2(error.size() > u"Cannot create file \"%1\". "_s.arg(settingsFile()).size(), "no reason given");
@@ -509,7 +497,7 @@ void TestSettings::failingSaveKeepsOldFile()
     QCOMPARE(deSettings->Waarden()->Titel(), u"Nieuw"_s);
 
     QVERIFY(QDir().mkpath(settingsFolder()));
-    m_logic->btSlaInstellingenOpClick();
+    m_settings->btSlaInstellingenOpClick();
     QVERIFY(contentOf(settingsFile()).contains("<titel>Nieuw</titel>"));
     QCOMPARE(m_display->label(Label::laFilenaam), u"Settingfile velkarosetting.xml was saved"_s);
 }

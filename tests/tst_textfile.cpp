@@ -1,11 +1,10 @@
-#include "TestHelpers.h"
+#include "SortedWordList.h"
+#include "TestFixture.h"
 #include "TextFile.h"
 #include "VelkaroError.h"
-#include "WordList.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTest>
@@ -36,32 +35,15 @@ private Q_SLOTS:
     void failingWriteKeepsOldFile();
 
 private:
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString fileWith(const QByteArray &bytes);
-    static QByteArray contentOf(const QString &fileName);
+    QString path(const QString &name = QString()) const { return m_dir->path(name); }
+    QString fileWith(const QByteArray &bytes) { return m_dir->write(u"file.txt"_s, bytes); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempFolder> m_dir;
 };
 
 void TestTextFile::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-}
-
-QString TestTextFile::fileWith(const QByteArray &bytes)
-{
-    const QString name = path(u"file.txt"_s);
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return name;
-}
-
-QByteArray TestTextFile::contentOf(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    m_dir = std::make_unique<TempFolder>();
 }
 
 void TestTextFile::readLines_data()
@@ -107,9 +89,9 @@ void TestTextFile::refusesMalformedUtf8_data()
 void TestTextFile::refusesMalformedUtf8()
 {
     QFETCH(QByteArray, bytes);
-    WordList list;
+    TextLines list;
     list.add(u"before"_s);
-    QCOMPARE(errorOf([&] { TextFile::read(fileWith(bytes), list); }), TextFile::noMappingMessage());
+    QCOMPARE(errorOf([&] { list = TextFile::read(fileWith(bytes)); }), noMappingMessage());
     QCOMPARE(list.entries(), QStringList{u"before"_s});
 }
 
@@ -149,7 +131,7 @@ void TestTextFile::refusesMalformedUtf8Anywhere()
         for (int i = 9; i < bytes.size(); i += 10)
             bytes[i] = '\n';
         bytes[at] = char(0x80);
-        QCOMPARE(errorOf([&] { TextFile::readLines(fileWith(bytes)); }), TextFile::noMappingMessage());
+        QCOMPARE(errorOf([&] { TextFile::readLines(fileWith(bytes)); }), noMappingMessage());
     }
 }
 
@@ -165,13 +147,13 @@ void TestTextFile::cannotOpen()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
-    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
+    QVERIFY(QDir(path()).mkdir(u"sub"_s));
     // A relative name is shown made absolute against the working directory.
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(m_dir->path());
-    WordList list;
+    QDir::setCurrent(path());
+    TextLines list;
     list.add(u"before"_s);
-    const QString message = errorOf([&] { TextFile::read(name, list); });
+    const QString message = errorOf([&] { list = TextFile::read(name); });
     QDir::setCurrent(previous);
     QCOMPARE(message, u"Cannot open file \"%1\". %2"_s.arg(path(name), reason));
     QCOMPARE(list.count(), 1);
@@ -191,8 +173,8 @@ void TestTextFile::refusesTwoGigabytes()
 
 void TestTextFile::sortedListKeepsFirstSpelling()
 {
-    WordList list(WordList::Kind::Sorted);
-    TextFile::read(fileWith("Utrecht\r\namsterdam\r\nutrecht\r\n\r\nAmsterdam\r\n"), list);
+    SortedWordList list;
+    list.assign(TextFile::read(fileWith("Utrecht\r\namsterdam\r\nutrecht\r\n\r\nAmsterdam\r\n")));
     QCOMPARE(list.entries(), (QStringList{QString(), u"amsterdam"_s, u"Utrecht"_s}));
 }
 
@@ -214,7 +196,7 @@ void TestTextFile::write()
     QFETCH(QByteArray, bytes);
     const QString name = fileWith("old content that is longer than the new one");
     TextFile::write(name, lines, plain ? TextFile::Format{false, false} : TextFile::Format{});
-    QCOMPARE(contentOf(name), bytes);
+    QCOMPARE(TempFolder::read(name), bytes);
     QCOMPARE(TextFile::readLines(name), lines);
 }
 
@@ -232,10 +214,10 @@ void TestTextFile::failingWriteKeepsOldFile()
 {
     QFETCH(QString, name);
     QFETCH(QString, message);
-    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
+    QVERIFY(QDir(path()).mkdir(u"sub"_s));
     const QString target = name.isEmpty() ? name : path(name);
     QCOMPARE(errorOf([&] { TextFile::write(target, QStringList{u"x"_s}); }), message.arg(target));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
+    QCOMPARE(QDir(path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

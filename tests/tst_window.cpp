@@ -1,4 +1,5 @@
 #include "IDialogRunner.h"
+#include "TestFixture.h"
 #include "mainVelkaro.h"
 
 #include <QAction>
@@ -82,17 +83,9 @@ public:
     }
 };
 
-void writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture %s", qPrintable(name));
-}
-
 QByteArray contentOf(const QString &name)
 {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return TempFolder::read(name);
 }
 
 const QByteArray capitalWords = "Utrecht\nAmsterdam\nNederland\n";
@@ -129,7 +122,8 @@ private Q_SLOTS:
     void exitClosesTheWindow();
 
 private:
-    QString path(const QString &name) const { return m_files->filePath(name); }
+    QString path(const QString &name) const { return m_dir->path(name); }
+    void writeFile(const QString &name, const QByteArray &bytes) const { m_dir->write(name, bytes); }
     // A shown, active window, so focus moves as for a user.
     std::unique_ptr<TformVelkaro> shownWindow();
     // Fills the capital-word list through "Select the "Woordfile"" and types
@@ -151,8 +145,8 @@ private:
     // Where the toolkit's file dialog keeps its own state (QSettings,
     // resolved once per process), away from every real folder.
     QTemporaryDir m_toolkitSettings;
-    std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<QTemporaryDir> m_files;
+    // The transcripts and word files; its "config" is the config folder.
+    std::unique_ptr<TempFolder> m_dir;
     QString m_previousCurrent;
     ScriptedDialogs m_dialogs;
 };
@@ -165,13 +159,10 @@ void TestWindow::initTestCase()
 
 void TestWindow::init()
 {
-    m_config = std::make_unique<QTemporaryDir>();
-    m_files = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_config->isValid() && m_files->isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    m_dir = std::make_unique<TempFolder>();
     // The default word file is a bare name, looked for in the current folder.
     m_previousCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_files->path()));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
     m_dialogs = ScriptedDialogs();
 }
 
@@ -318,8 +309,7 @@ void TestWindow::startupReadsTheWordListOfTheSettings()
 
 void TestWindow::failingStartupStillOpensAUsableWindow()
 {
-    QVERIFY(QDir(m_config->path()).mkpath(u"Velkaro"_s));
-    writeFile(m_config->filePath(u"Velkaro/velkarosetting.xml"_s), "<invoer><waarden>");
+    writeFile(u"config/Velkaro/velkarosetting.xml"_s, "<invoer><waarden>");
 
     auto w = shownWindow();
     QCOMPARE(m_dialogs.messageBoxes.size(), 1);
@@ -340,7 +330,7 @@ void TestWindow::openProcessSave()
     writeFile(path(u"journaal.ctm"_s), transcript);
     writeFile(path(u"out.ctm"_s), "an older file that Save replaces without a question");
     auto w = shownWindow();
-    const QString startFolder = QDir(m_config->filePath(u"Velkaro"_s)).absolutePath();
+    const QString startFolder = QDir(m_dir->path(u"config/Velkaro"_s)).absolutePath();
 
     m_dialogs.answers = {path(u"words.txt"_s)};
     QTest::mouseClick(control<QAbstractButton>(*w, "btWoordfile"), Qt::LeftButton);
@@ -441,7 +431,7 @@ void TestWindow::folderPicker()
     QCOMPARE(seen.title, u"Select your default reading directory "_s);
     QCOMPARE(seen.fileMode, QFileDialog::Directory);
     QCOMPARE(seen.parent, w.get());
-    QCOMPARE(seen.directory, QDir(m_config->filePath(u"Velkaro"_s)).absolutePath());
+    QCOMPARE(seen.directory, QDir(m_dir->path(u"config/Velkaro"_s)).absolutePath());
     QCOMPARE(control<QLineEdit>(*w, "edLeesDir")->text(), chosen + u'/');
 
     // Cancelling keeps the edit's text.

@@ -1,6 +1,7 @@
+#include "SortedWordList.h"
+#include "TextLines.h"
 #include "VelkaroError.h"
 #include "WordComparison.h"
-#include "WordList.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -53,7 +54,7 @@ void TestWordList::comparison()
 
 void TestWordList::sortedAddKeepsFirstSpelling()
 {
-    WordList list(WordList::Kind::Sorted);
+    SortedWordList list;
     QCOMPARE(list.add(u"Utrecht"_s), 0);
     QCOMPARE(list.add(u"amsterdam"_s), 0);
     QCOMPARE(list.add(u"utrecht"_s), 1); // equal: the existing entry's index
@@ -80,23 +81,23 @@ void TestWordList::bulkEqualsOneByOne()
     QFETCH(QStringList, existing);
     QFETCH(QStringList, words);
 
-    WordList oneByOne(WordList::Kind::Sorted);
+    SortedWordList oneByOne;
     for (const QString &w : existing + words)
         oneByOne.add(w);
 
-    WordList merged(WordList::Kind::Sorted);
+    SortedWordList merged;
     merged.assign(existing);
     merged.addAll(words);
     QCOMPARE(merged.entries(), oneByOne.entries());
 
-    WordList assigned(WordList::Kind::Sorted);
+    SortedWordList assigned;
     assigned.assign(existing + words);
     QCOMPARE(assigned.entries(), oneByOne.entries());
 }
 
 void TestWordList::lookUp()
 {
-    WordList list(WordList::Kind::Sorted);
+    SortedWordList list;
     for (const QString &w : {u"Amsterdam"_s, u"Breda"_s, u"Den Haag"_s, u"Utrecht"_s, u"Zwolle"_s})
         list.add(w);
     QCOMPARE(list.indexOf(u"UTRECHT"), 3);
@@ -104,7 +105,7 @@ void TestWordList::lookUp()
     QCOMPARE(list.indexOf(u"zwolle"), 4);
     QCOMPARE(list.indexOf(u"Delft"), -1);
     QCOMPARE(list.indexOf(u""), -1);
-    QCOMPARE(WordList(WordList::Kind::Sorted).indexOf(u"x"), -1);
+    QCOMPARE(SortedWordList().indexOf(u"x"), -1);
 }
 
 // Sorted lists order by a prefix guess and let the collator settle every
@@ -131,7 +132,7 @@ void TestWordList::randomWordsAgreeWithTheCollator()
     for (int i = 0; i < 1500; ++i)
         words.append(randomWord());
 
-    WordList list(WordList::Kind::Sorted);
+    SortedWordList list;
     list.assign(existing);
     list.addAll(words);
     const QStringList entries = list.entries();
@@ -156,7 +157,7 @@ void TestWordList::randomWordsAgreeWithTheCollator()
 
 void TestWordList::listErrors()
 {
-    WordList plain;
+    TextLines plain;
     plain.add(u"a"_s);
     auto message = [](auto &&f) {
         try {
@@ -171,14 +172,14 @@ void TestWordList::listErrors()
     QCOMPARE(message([&] { plain.replace(5, u"x"_s); }), u"List index out of bounds (5)"_s);
     QCOMPARE(message([&] { plain.remove(1); }), u"List index out of bounds (1)"_s);
 
-    WordList sorted(WordList::Kind::Sorted);
+    SortedWordList sorted;
     sorted.add(u"a"_s);
     QCOMPARE(message([&] { sorted.replace(0, u"b"_s); }), u"Operation not allowed on sorted list"_s);
 }
 
 void TestWordList::sortingSwitchedOff()
 {
-    WordList list(WordList::Kind::Sorted);
+    SortedWordList list;
     list.assign({u"b"_s, u"a"_s, u"c"_s});
     list.setSorted(false);
     list.replace(0, u"z"_s);
@@ -195,7 +196,7 @@ void TestWordList::sortingSwitchedOff()
 
 void TestWordList::text()
 {
-    WordList list;
+    TextLines list;
     QCOMPARE(list.text(), QString());
     list.add(u"a"_s);
     list.add(QString());

@@ -1,9 +1,8 @@
-#include "TestHelpers.h"
+#include "TestFixture.h"
 #include "VelkaroError.h"
 #include "xmlSettingsVelkaro.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -36,35 +35,20 @@ private Q_SLOTS:
     void viewsGoToTheDocument();
 
 private:
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString fileWith(const QByteArray &bytes, const QString &name = u"velkarosetting.xml"_s) const;
-    static QByteArray contentOf(const QString &name);
+    QString path(const QString &name) const { return m_dir->path(name); }
+    QString fileWith(const QByteArray &bytes, const QString &name = u"velkarosetting.xml"_s) const
+    {
+        return m_dir->write(name, bytes);
+    }
+    static QByteArray contentOf(const QString &name) { return TempFolder::read(name); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempFolder> m_dir;
 };
 
 void TestXmlSettings::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_dir = std::make_unique<TempFolder>();
 }
-
-QString TestXmlSettings::fileWith(const QByteArray &bytes, const QString &name) const
-{
-    const QString fileName = path(name);
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return fileName;
-}
-
-QByteArray TestXmlSettings::contentOf(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// ---------------------------------------------------------------------------
 
 void TestXmlSettings::parseErrorMessage_data()
 {

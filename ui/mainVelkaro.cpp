@@ -115,6 +115,7 @@ TformVelkaro::TformVelkaro(IDialogRunner *dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_logic(*this)
+    , m_settings(m_logic)
 {
     initVelkaroResources();
     if (!m_dialogs) {
@@ -155,7 +156,7 @@ void TformVelkaro::FormCreate()
 {
     // A failing step has been shown and stops the sequence; the window still
     // opens, in whatever state the steps before it left.
-    runHandler(&VelkaroSettingsLogic::FormCreate);
+    runHandler([this] { m_logic.FormCreate(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -405,21 +406,21 @@ QWidget *TformVelkaro::createBewerkenPage()
 // ---------------------------------------------------------------------------
 // User events: each forwards to the logic operation of the same name.
 
-void TformVelkaro::miExitClick() { runHandler(&VelkaroSettingsLogic::miExitClick); }
-void TformVelkaro::miOpenCTMClick() { runHandler(&VelkaroSettingsLogic::miOpenCTMClick); }
-void TformVelkaro::miProcessClick() { runHandler(&VelkaroSettingsLogic::miProcessClick); }
-void TformVelkaro::miSaveClick() { runHandler(&VelkaroSettingsLogic::miSaveClick); }
-void TformVelkaro::btOpenLeesDirClick() { runHandler(&VelkaroSettingsLogic::btOpenLeesDirClick); }
-void TformVelkaro::btWoordfileClick() { runHandler(&VelkaroSettingsLogic::btWoordfileClick); }
-void TformVelkaro::btSlaInstellingenOpClick() { runHandler(&VelkaroSettingsLogic::btSlaInstellingenOpClick); }
-void TformVelkaro::btZoekClick() { runHandler(&VelkaroSettingsLogic::btZoekClick); }
-void TformVelkaro::btAddWoordClick() { runHandler(&VelkaroSettingsLogic::btAddWoordClick); }
-void TformVelkaro::btSaveWoordenClick() { runHandler(&VelkaroSettingsLogic::btSaveWoordenClick); }
+void TformVelkaro::miExitClick() { runHandler([this] { m_logic.miExitClick(); }); }
+void TformVelkaro::miOpenCTMClick() { runHandler([this] { m_logic.miOpenCTMClick(); }); }
+void TformVelkaro::miProcessClick() { runHandler([this] { m_logic.miProcessClick(); }); }
+void TformVelkaro::miSaveClick() { runHandler([this] { m_logic.miSaveClick(); }); }
+void TformVelkaro::btOpenLeesDirClick() { runHandler([this] { m_settings.btOpenLeesDirClick(); }); }
+void TformVelkaro::btWoordfileClick() { runHandler([this] { m_logic.btWoordfileClick(); }); }
+void TformVelkaro::btSlaInstellingenOpClick() { runHandler([this] { m_settings.btSlaInstellingenOpClick(); }); }
+void TformVelkaro::btZoekClick() { runHandler([this] { m_logic.btZoekClick(); }); }
+void TformVelkaro::btAddWoordClick() { runHandler([this] { m_logic.btAddWoordClick(); }); }
+void TformVelkaro::btSaveWoordenClick() { runHandler([this] { m_logic.btSaveWoordenClick(); }); }
 
-void TformVelkaro::runHandler(void (VelkaroSettingsLogic::*operation)())
+void TformVelkaro::runHandler(const std::function<void()> &action)
 {
     ++m_actionsRunning;
-    m_logic.runHandler([this, operation] { (m_logic.*operation)(); });
+    m_logic.runHandler(action);
     --m_actionsRunning;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class IDialogRunner;
@@ -37,7 +38,7 @@ public:
     explicit TformVelkaro(IDialogRunner *dialogs = nullptr, QWidget *parent = nullptr);
     ~TformVelkaro() override;
 
-    const VelkaroSettingsLogic &logic() const { return m_logic; }
+    const VelkaroLogic &logic() const { return m_logic; }
 
     // IVelkaroDisplay
     void setLabelText(Label label, const QString &text) override;
@@ -75,7 +76,7 @@ protected:
 private:
     void FormCreate();
     // Runs a user action through the logic, which shows an escaped error.
-    void runHandler(void (VelkaroSettingsLogic::*operation)());
+    void runHandler(const std::function<void()> &action);
 
     QWidget *createHeaderBar();
     QMenuBar *createMenuBar();
@@ -159,5 +160,6 @@ private:
     QStringListModel *lbHLWModel = nullptr;
     QLabel *laNumHLW = nullptr;
 
-    VelkaroSettingsLogic m_logic;
+    VelkaroLogic m_logic;
+    VelkaroSettingsLogic m_settings;
 };

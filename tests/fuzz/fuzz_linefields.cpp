@@ -1,12 +1,16 @@
 // Line splitting: any UTF-16 text (lone surrogates, NULs and marks included)
-// splits as a plain reading of the rules does, and a line rebuilt from its
-// fields, with any word put in as field 4, splits into the same fields.
+// splits as a plain reading of the rules does; the byte scanner, where it
+// answers for the line's UTF-8, gives the same fields; and a line rebuilt
+// from its fields, with any word put in as field 4, splits into the same
+// fields (as far as UTF-8 can hold them: a lone surrogate cannot).
 
 #include "FuzzSupport.h"
-#include "TestHelpers.h"
+#include "TestFixture.h"
 
 #include "LineFields.h"
 #include "VelkaroError.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +74,39 @@ QStringList fieldsOf(const LineFields &f)
     return out;
 }
 
+QStringList throughUtf8(const QStringList &fields)
+{
+    QStringList out;
+    for (const QString &f : fields)
+        out.append(QString::fromUtf8(f.toUtf8()));
+    return out;
+}
+
+// The line as the transcript writes it: the fields joined as UTF-8.
+QString rebuilt(const LineFields &fields, QChar separator, qsizetype index, const QString &word)
+{
+    std::vector<QByteArray> utf8;
+    fields.toUtf8(&utf8);
+    std::string out;
+    LineFields::join(out, utf8, qsizetype(utf8.size()), char(separator.unicode()), index, word.toUtf8());
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
+// The scanner's fields, where it answers, are the full rules' fields.
+template<int wanted>
+void checkScan(const QByteArray &utf8)
+{
+    LineFields::Scanned scanned;
+    if (!LineFields::scan<wanted>(utf8, &scanned))
+        return;
+    LineFields full;
+    const QString text = QString::fromUtf8(utf8);
+    full.split(text);
+    FUZZ_CHECK(scanned.count() == std::min<qsizetype>(full.count(), wanted));
+    for (int i = 0; i < scanned.count(); ++i)
+        FUZZ_CHECK(QString::fromUtf8(scanned[i]) == full.at(i));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -104,18 +141,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString putIn = word;
     putIn.truncate(putIn.indexOf(QChar(0)) < 0 ? putIn.size() : putIn.indexOf(QChar(0)));
     for (QChar separator : {QChar(u' '), QChar(u'\t')}) {
-        const QString unchanged = fields.joined(separator, -1, {});
+        const QString unchanged = rebuilt(fields, separator, -1, {});
         LineFields again;
         again.split(unchanged);
-        FUZZ_CHECK(fieldsOf(again) == split);
+        FUZZ_CHECK(fieldsOf(again) == throughUtf8(split));
 
         if (split.size() > 4) {
             QStringList expected = split;
             expected[4] = putIn;
-            const QString rebuilt = fields.joined(separator, 4, putIn);
-            again.split(rebuilt);
-            FUZZ_CHECK(fieldsOf(again) == expected);
+            const QString withWord = rebuilt(fields, separator, 4, putIn);
+            again.split(withWord);
+            FUZZ_CHECK(fieldsOf(again) == throughUtf8(expected));
         }
     }
+
+    const QByteArray utf8 = line.toUtf8();
+    checkScan<LineFields::wordFields>(utf8);
+    checkScan<LineFields::maxScannedFields>(utf8);
     return 0;
 }

@@ -3,12 +3,12 @@
 // message with the list untouched. Lines read survive a write and a read.
 
 #include "FuzzSupport.h"
-#include "TestHelpers.h"
+#include "TestFixture.h"
 
 #include "TextFile.h"
 #include "VelkaroError.h"
 #include "WordComparison.h"
-#include "WordList.h"
+#include "SortedWordList.h"
 
 #include <functional>
 #include <optional>
@@ -103,16 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QString> text = decodeStrict(data + skip, size - skip);
 
     const QString sentinel = QStringLiteral("sentinel");
-    WordList plain(WordList::Kind::Plain);
+    TextLines plain;
     plain.add(sentinel);
-    WordList sorted(WordList::Kind::Sorted);
+    SortedWordList sorted;
     sorted.add(sentinel);
-    const QString plainError = errorOf([&] { TextFile::read(file, plain); });
-    const QString sortedError = errorOf([&] { TextFile::read(file, sorted); });
+    const QString plainError = errorOf([&] { plain = TextFile::read(file); });
+    const QString sortedError = errorOf([&] { sorted.assign(TextFile::read(file)); });
 
     if (!text) {
-        FUZZ_CHECK(plainError == TextFile::noMappingMessage());
-        FUZZ_CHECK(sortedError == TextFile::noMappingMessage());
+        FUZZ_CHECK(plainError == noMappingMessage());
+        FUZZ_CHECK(sortedError == noMappingMessage());
         FUZZ_CHECK(plain.entries() == QStringList{sentinel});
         FUZZ_CHECK(sorted.entries() == QStringList{sentinel});
         return 0;

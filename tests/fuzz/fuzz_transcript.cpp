@@ -7,7 +7,7 @@
 // divider the whole input is the transcript and the word file is fixed.
 
 #include "FuzzSupport.h"
-#include "TestHelpers.h"
+#include "TestFixture.h"
 
 #include "LineFields.h"
 #include "RecordingDisplay.h"
@@ -51,25 +51,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString wordFile = FuzzSupport::writeScratch(QStringLiteral("words.txt"), words);
     const QString ctmFile = FuzzSupport::writeScratch(QStringLiteral("input.ctm"), transcript);
     const QString savedFile = FuzzSupport::scratchFolder() + QStringLiteral("/saved.ctm");
-    const QString noMapping = TextFile::noMappingMessage() + u'.';
+    const QString noMapping = noMappingMessage() + u'.';
 
     RecordingDisplay display;
     VelkaroLogic logic(display);
     logic.FormCreate();
     const VelkaroState &state = logic.state();
+    const Session &session = logic.session();
 
     // The capital-word file: read whole, or refused with the list empty.
     display.openAnswers = {wordFile, ctmFile};
     if (!logic.runHandler([&] { logic.btWoordfileClick(); })) {
         FUZZ_CHECK(lastFailure(display) == noMapping);
-        FUZZ_CHECK(state.deHoofd.isEmpty());
+        FUZZ_CHECK(session.deHoofd().isEmpty());
         FUZZ_CHECK(state.fnWoorden.isEmpty());
     } else {
         FUZZ_CHECK(display.failures.isEmpty());
         FUZZ_CHECK(state.fnWoorden == wordFile);
-        FUZZ_CHECK(state.deHoofd.isEmpty() || !state.deHoofd.at(0).isEmpty());
-        FUZZ_CHECK(display.lbHLW == state.deHoofd.entries());
-        FUZZ_CHECK(display.cell(0, 2) == QString::number(state.deHoofd.count()));
+        FUZZ_CHECK(session.deHoofd().isEmpty() || !session.deHoofd().at(0).isEmpty());
+        FUZZ_CHECK(display.lbHLW == session.deHoofd().entries());
+        FUZZ_CHECK(display.cell(0, 2) == QString::number(session.deHoofd().count()));
     }
 
     // The transcript: either every line has six fields and the counts show,
@@ -85,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!decodes) {
         FUZZ_CHECK(!opened && lastFailure(display) == noMapping);
-        FUZZ_CHECK(state.deCTM.isEmpty() && state.fnCTM.isEmpty());
+        FUZZ_CHECK(session.deCTM().lines().isEmpty() && state.fnCTM.isEmpty());
         return 0;
     }
-    FUZZ_CHECK(state.deCTM.entries() == lines);
+    FUZZ_CHECK(session.deCTM().lines().entries() == lines);
     const QString shortLine = missingFieldFailure(lines);
     if (!shortLine.isEmpty()) {
         FUZZ_CHECK(!opened && lastFailure(display) == shortLine);
@@ -101,20 +102,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(opened && display.failures.size() == failuresBefore);
     FUZZ_CHECK(display.cell(0, 0) == QString::number(lines.size()));
-    FUZZ_CHECK(state.deWoorden.count() == lines.size());
-    FUZZ_CHECK(state.sep == (lines.first().contains(u'\t') ? u'\t' : u' '));
+    FUZZ_CHECK(session.deWoordenCount() == lines.size());
+    FUZZ_CHECK(session.sep() == (lines.first().contains(u'\t') ? u'\t' : u' '));
 
     // The pass: a line is either kept exactly or rebuilt with the same
     // fields, field 4 then being the capital-word list's spelling of its word.
     FUZZ_CHECK(logic.runHandler([&] { logic.miProcessClick(); }));
     FUZZ_CHECK(display.miSaveEnabled);
-    const QStringList processed = state.deCTM.entries();
+    const QStringList processed = session.deCTM().lines().entries();
     FUZZ_CHECK(processed.size() == lines.size());
     qsizetype rewritten = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringList before = fieldsOf(lines.at(i));
         const QString beforeWord = before.at(4);
-        const qsizetype known = state.deWoordenU.indexOf(beforeWord);
+        const qsizetype known = session.deWoordenU().indexOf(beforeWord);
         if (known < 0) {
             FUZZ_CHECK(processed.at(i) == lines.at(i));
             continue;
@@ -122,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ++rewritten;
         const QStringList after = fieldsOf(processed.at(i));
         QStringList expected = before;
-        expected[4] = state.deWoordenU.at(known);
+        expected[4] = session.deWoordenU().at(known);
         FUZZ_CHECK(after == expected);
-        FUZZ_CHECK(state.deHoofd.indexOf(after.at(4)) >= 0);
-        FUZZ_CHECK(state.deHoofd.at(state.deHoofd.indexOf(after.at(4))) == after.at(4));
+        FUZZ_CHECK(session.deHoofd().indexOf(after.at(4)) >= 0);
+        FUZZ_CHECK(session.deHoofd().at(session.deHoofd().indexOf(after.at(4))) == after.at(4));
     }
     FUZZ_CHECK(display.meVervangen.size() == rewritten);
     FUZZ_CHECK(display.cell(0, 4) == QString::number(rewritten));
@@ -142,6 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // A second pass changes no line.
     FUZZ_CHECK(logic.runHandler([&] { logic.miProcessClick(); }));
-    FUZZ_CHECK(state.deCTM.entries() == processed);
+    FUZZ_CHECK(session.deCTM().lines().entries() == processed);
     return 0;
 }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "SortedWordList.h"
+#include "TextFile.h"
+#include "Transcript.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <vector>
+
+// What a user does with Velkaro, as verbs on the state they work on: read a
+// capital-word list, open a transcript, process it, save it; search the
+// list, add to it, save it. The window's handlers, the command-line
+// companion, the benchmark and the tests all call these; none of them shows
+// anything (see VelkaroLogic for the window's side).
+//
+// The state is the program's: the capital-word list (deHoofd), the
+// transcript last opened (deCTM), every word read since the start (deWoorden,
+// counted) and the distinct ones (deWoordenU).
+class Session
+{
+public:
+    // --- The capital-word list
+
+    // Reads the file into the list, which keeps the first spelling of each
+    // word, and drops the one empty entry that empty lines leave. On failure
+    // the list stays as it was. Returns the number of entries.
+    qsizetype readWordList(const QString &fileName);
+    // The index of the entry equal to `word` (case ignored), or -1.
+    qsizetype search(QStringView word) const { return m_deHoofd.indexOf(word); }
+    // Adds the word unless an equal entry is there; returns the count.
+    qsizetype addWord(QStringView word);
+    void saveWordList(const QString &fileName) const;
+
+    // --- Transcripts
+
+    // The transcript becomes deCTM and its words are collected: each line's
+    // word counts in deWoorden and joins deWoordenU unless an equal word is
+    // there. A line with fewer than six fields raises the list error; the
+    // words of the lines before it are collected.
+    void openTranscript(Transcript transcript);
+    void openTranscript(const QString &fileName) { openTranscript(Transcript::read(fileName)); }
+
+    // Narrows deWoordenU to the words the capital-word list knows, each now
+    // in the list's spelling, and returns them as they stood before
+    // (trimmed), in order.
+    QStringList selectUniqueWords();
+
+    // Writes deWoordenU's spelling into every line whose word it holds. The
+    // outcome lists, per rewritten line, the deWoordenU entry written; a
+    // failure (a line of fewer than six fields) stops the pass there.
+    struct Replacements
+    {
+        std::vector<qint32> entries;
+        std::exception_ptr failure;
+    };
+    Replacements replaceWords();
+
+    void saveTranscript(const QString &fileName, TextFile::Format format = {}) const
+    {
+        m_deCTM.save(fileName, format);
+    }
+
+    // --- The state
+
+    const SortedWordList &deHoofd() const { return m_deHoofd; }
+    const Transcript &deCTM() const { return m_deCTM; }
+    qsizetype deWoordenCount() const { return m_deWoordenCount; }
+    const SortedWordList &deWoordenU() const { return m_deWoordenU; }
+    // The separator found in the first line of the transcript last read.
+    QChar sep() const { return m_sep; }
+
+private:
+    SortedWordList m_deHoofd;
+    Transcript m_deCTM;
+    // Only the number of the words read is ever used, so no copies are kept.
+    qsizetype m_deWoordenCount = 0;
+    SortedWordList m_deWoordenU;
+    QChar m_sep = u' ';
+};
+
+// The five statistics rows that "Open", the word list and "Process" fill.
+namespace Statistics {
+inline constexpr int rowCount = 5;
+QString description(int row);
+} // namespace Statistics

@@ -1,0 +1,110 @@
+#include "Transcript.h"
+
+#include <algorithm>
+
+Transcript Transcript::read(const QString &fileName)
+{
+    Transcript transcript;
+    transcript.m_lines = TextFile::read(fileName);
+    transcript.m_lineWords.assign(size_t(transcript.lineCount()), unknown);
+    return transcript;
+}
+
+QChar Transcript::separator() const
+{
+    return m_lines.at(0).contains(u'\t') ? QChar(u'\t') : QChar(u' ');
+}
+
+void Transcript::splitLine(qsizetype i)
+{
+    m_lineText = decodeUtf8(m_lines.utf8At(i));
+    deOrde.split(m_lineText);
+    deOrde.requireSixFields();
+}
+
+QByteArrayView Transcript::wordOfLine(qsizetype i, QByteArray *decoded)
+{
+    LineFields::Scanned fields;
+    if (LineFields::scan<LineFields::wordFields>(m_lines.utf8At(i), &fields)
+        && fields.count() == LineFields::wordFields)
+        return fields[4];
+    splitLine(i);
+    *decoded = deOrde.at(4).toUtf8();
+    return *decoded;
+}
+
+Transcript::WordsFound Transcript::findWords()
+{
+    WordsFound found;
+    const qsizetype lineCount = this->lineCount();
+    // A transcript of n words has far fewer distinct ones; growing the table
+    // step by step would touch each size of it in turn.
+    m_spellings.reserve(std::min<qsizetype>(lineCount / 16, 1 << 16));
+
+    // Lines go in batches: the words of a batch are found and their slots in
+    // the spelling table fetched into cache first, so that the look-ups of
+    // rare words do not each wait for memory in turn.
+    constexpr int batch = 16;
+    QByteArray decoded[batch];
+    QByteArrayView words[batch];
+    quint64 hashes[batch];
+    for (qsizetype first = 0; first < lineCount && !found.failure; first += batch) {
+        const int count = int(std::min<qsizetype>(batch, lineCount - first));
+        int ready = 0;
+        try {
+            for (; ready < count; ++ready) {
+                words[ready] = wordOfLine(first + ready, &decoded[ready]);
+                hashes[ready] = SpellingTable::hash(words[ready]);
+                m_spellings.prefetch(hashes[ready]);
+            }
+        } catch (...) {
+            found.failure = std::current_exception();
+        }
+        for (int j = 0; j < ready; ++j)
+            m_lineWords[size_t(first + j)] = m_spellings.intern(words[j], hashes[j]);
+        found.lines += ready;
+    }
+    return found;
+}
+
+BulkMemory::Vector<QByteArrayView> Transcript::spellings() const
+{
+    BulkMemory::Vector<QByteArrayView> result;
+    result.reserve(size_t(m_spellings.count()));
+    for (qint32 id = 0; id < qint32(m_spellings.count()); ++id)
+        result.push_back(m_spellings.utf8(id));
+    return result;
+}
+
+qint32 Transcript::wordOf(qsizetype i)
+{
+    qint32 &word = m_lineWords[size_t(i)];
+    if (word == unknown) {
+        QByteArray decoded;
+        word = m_spellings.intern(wordOfLine(i, &decoded));
+    }
+    return word;
+}
+
+void Transcript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
+{
+    const QByteArrayView word = m_spellings.utf8(spelling);
+    const char joint = char(separator.unicode());
+    m_rebuilt.clear();
+    LineFields::Scanned fields;
+    if (LineFields::scan(m_lines.utf8At(i), &fields) && fields.count() >= 6) {
+        LineFields::join(m_rebuilt, fields, fields.count(), joint, 4, word);
+    } else {
+        splitLine(i);
+        deOrde.toUtf8(&m_fieldBytes);
+        LineFields::join(m_rebuilt, m_fieldBytes, qsizetype(m_fieldBytes.size()), joint, 4, word);
+    }
+    m_lines.replaceUtf8(i, QByteArrayView(m_rebuilt.data(), qsizetype(m_rebuilt.size())));
+    // Joined fields split back into themselves, so the word is known.
+    m_lineWords[size_t(i)] = spelling;
+}
+
+void Transcript::save(const QString &fileName, TextFile::Format format) const
+{
+    TextFile::write(fileName, m_lines, format);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "LineFields.h"
+#include "SpellingTable.h"
+#include "TextFile.h"
+#include "TextLines.h"
+
+#include <QChar>
+#include <QString>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+// A transcript as Velkaro holds it: its lines, the word (field 4) of each
+// line, and the distinct spellings of those words, numbered. Whatever costs
+// per line (cutting the fields, hashing the word) is done here once, from
+// the bytes where the line allows it; the rest of the program works with
+// spelling numbers.
+class Transcript
+{
+public:
+    // The file's lines; raises the text-file messages.
+    static Transcript read(const QString &fileName);
+
+    const TextLines &lines() const { return m_lines; }
+    qsizetype lineCount() const { return m_lines.count(); }
+
+    // Tab when line 0 holds one, else space. Raises the list error for
+    // index 0 when there is no line.
+    QChar separator() const;
+
+    // Finds the word of every line in order. A line with fewer than six
+    // fields stops it with the list error of the first missing field; the
+    // lines before it keep their words.
+    struct WordsFound
+    {
+        qsizetype lines = 0;
+        std::exception_ptr failure;
+    };
+    WordsFound findWords();
+
+    // The distinct spellings met so far, in the order met, as UTF-8.
+    BulkMemory::Vector<QByteArrayView> spellings() const;
+    qsizetype spellingCount() const { return m_spellings.count(); }
+    QString spelling(qint32 id) const { return decodeUtf8(m_spellings.utf8(id)); }
+    qint32 addSpelling(QStringView spelling) { return m_spellings.intern(spelling.toUtf8()); }
+
+    // The number of line i's word, splitting the line when it is not known
+    // yet; raises the list error for a line of fewer than six fields.
+    qint32 wordOf(qsizetype i);
+
+    // Rebuilds line i with spelling `spelling` as its word and all fields
+    // joined by single `separator`s (see LineFields::join).
+    void replaceWord(qsizetype i, qint32 spelling, QChar separator);
+
+    void save(const QString &fileName, TextFile::Format format) const;
+
+private:
+    // Field 4 of line i; `decoded` holds it when the line needed the full
+    // splitting rules.
+    QByteArrayView wordOfLine(qsizetype i, QByteArray *decoded);
+    // Splits line i by the full rules into deOrde.
+    void splitLine(qsizetype i);
+
+    static constexpr qint32 unknown = -1;
+
+    TextLines m_lines;
+    SpellingTable m_spellings;
+    // The spelling number of each line's word, or `unknown`.
+    BulkMemory::Vector<qint32> m_lineWords;
+
+    // The fields of the line being handled (scratch), and the line decoded
+    // for them.
+    LineFields deOrde;
+    QString m_lineText;
+    std::vector<QByteArray> m_fieldBytes;
+    std::string m_rebuilt;
+};

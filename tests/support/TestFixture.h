@@ -1,0 +1,59 @@
+#pragma once
+
+#include "LineFields.h"
+#include "VelkaroError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+// A temporary folder for one test. It also holds the user's configuration
+// folder ($XDG_CONFIG_HOME is its "config" while the folder lives), so no
+// test reaches the real home folder; the earlier value comes back after.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+    QString path(const QString &name = QString()) const;
+    QString configHome() const { return path(QStringLiteral("config")); }
+
+    // Writes the file (and the folders it needs) and returns its full name;
+    // a file that cannot be written ends the test run.
+    QString write(const QString &name, const QByteArray &bytes) const;
+    // The whole content, or "<missing>" when it cannot be read.
+    static QByteArray read(const QString &fileName);
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_savedConfigHome;
+    bool m_hadConfigHome;
+};
+
+// The message of the VelkaroError that `f` raises, or an empty text.
+inline QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const VelkaroError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// The fields that a line splits into, as strings.
+inline QStringList fieldsOf(const QString &line)
+{
+    LineFields fields;
+    fields.split(line);
+    QStringList out;
+    for (qsizetype i = 0; i < fields.count(); ++i)
+        out.append(fields.at(i).toString());
+    return out;
+}
