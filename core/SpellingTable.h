@@ -11,6 +11,11 @@
 // the order met. A transcript of a million lines holds some tens of thousands
 // of spellings, so whatever costs a collation, a decoding or an allocation is
 // done once per spelling through this table, never per line.
+//
+// A table of our own rather than QHash: interning the benchmark's million
+// words takes 38 ms here against 47 ms with QHash<QByteArrayView, qint32>
+// and a copy of each new spelling, and its slots can be fetched into cache a
+// batch of lines ahead (see Transcript::findWords).
 class SpellingTable
 {
 public:
