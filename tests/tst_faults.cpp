@@ -250,8 +250,9 @@ void TestFaults::capitalWordFileWithNul()
     // The collation ignores the NUL, so "Ut<NUL>recht" equals utrecht; it is
     // read, shown and saved as it is, but never written into a transcript
     // line, where the NUL would end the line for every later reading.
-    const QByteArray words("Ut\0recht\r\nDen Haag\r\n", 20);
-    writeFile(path(u"words.txt"_s), words);
+    const QString fixture = QFINDTESTDATA("testdata/wordlists/nul-in-entry.txt");
+    QVERIFY(!fixture.isEmpty());
+    writeFile(path(u"words.txt"_s), contentOf(fixture));
     writeFile(path(u"in.ctm"_s), transcript);
     m_display->openAnswers = {path(u"words.txt"_s), path(u"in.ctm"_s), path(u"saved.ctm"_s)};
     QVERIFY(m_logic->runHandler([&] { m_logic->btWoordfileClick(); }));
