@@ -67,9 +67,13 @@ QString sourceLine(const QByteArray &bytes, int lineNumber)
 
 VelkaroError parseError(const QString &reason, int lineNumber, const QString &line)
 {
+    // The first 40 characters, without half of a surrogate pair.
+    QString start = line.left(40);
+    if (start.size() == 40 && start.back().isHighSurrogate())
+        start.chop(1);
     return VelkaroError(QStringLiteral("%1%2%3: %4%5%6")
                             .arg(reason, QStringLiteral("\r\n"), QStringLiteral("Line"),
-                                 QString::number(lineNumber), QStringLiteral("\r\n"), line.left(40)));
+                                 QString::number(lineNumber), QStringLiteral("\r\n"), start));
 }
 
 // A document whose DTD declares entities is read only when all its

@@ -8,6 +8,7 @@
 #include "TestFixture.h"
 
 #include "LineFields.h"
+#include "TextLines.h"
 #include "VelkaroError.h"
 
 #include <algorithm>
@@ -74,11 +75,12 @@ QStringList fieldsOf(const LineFields &f)
     return out;
 }
 
+// decodeUtf8 keeps a U+FEFF at the start, as reading a file does inside it.
 QStringList throughUtf8(const QStringList &fields)
 {
     QStringList out;
     for (const QString &f : fields)
-        out.append(QString::fromUtf8(f.toUtf8()));
+        out.append(decodeUtf8(f.toUtf8()));
     return out;
 }
 
@@ -89,7 +91,7 @@ QString rebuilt(const LineFields &fields, QChar separator, qsizetype index, cons
     fields.toUtf8(&utf8);
     std::string out;
     LineFields::join(out, utf8, qsizetype(utf8.size()), char(separator.unicode()), index, word.toUtf8());
-    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+    return decodeUtf8(QByteArrayView(out.data(), qsizetype(out.size())));
 }
 
 // The scanner's fields, where it answers, are the full rules' fields.
@@ -100,11 +102,11 @@ void checkScan(const QByteArray &utf8)
     if (!LineFields::scan<wanted>(utf8, &scanned))
         return;
     LineFields full;
-    const QString text = QString::fromUtf8(utf8);
+    const QString text = decodeUtf8(utf8);
     full.split(text);
     FUZZ_CHECK(scanned.count() == std::min<qsizetype>(full.count(), wanted));
     for (int i = 0; i < scanned.count(); ++i)
-        FUZZ_CHECK(QString::fromUtf8(scanned[i]) == full.at(i));
+        FUZZ_CHECK(decodeUtf8(scanned[i]) == full.at(i));
 }
 
 } // namespace
