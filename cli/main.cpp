@@ -124,7 +124,7 @@ int main(int argc, char *argv[])
             const Session::Replacements replaced = session.replaceWords();
             if (replaced.failure)
                 std::rethrow_exception(replaced.failure);
-            counts[4] = qsizetype(replaced.entries.size());
+            counts[4] = qsizetype(replaced.lines.size());
             session.saveTranscript(output, format);
         });
         if (!done)

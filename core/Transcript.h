@@ -50,6 +50,10 @@ public:
     // yet; raises the list error for a line of fewer than six fields.
     qint32 wordOf(qsizetype i);
 
+    // Whether lines a and b name the same file and channel (fields 0 and 1),
+    // as the lines of one multi-word name must.
+    bool sameFileAndChannel(qsizetype a, qsizetype b);
+
     // Rebuilds line i with spelling `spelling` as its word and all fields
     // joined by single `separator`s (see LineFields::join).
     void replaceWord(qsizetype i, qint32 spelling, QChar separator);
@@ -62,6 +66,8 @@ private:
     QByteArrayView wordOfLine(qsizetype i, QByteArray *decoded);
     // Splits line i by the full rules into deOrde.
     void splitLine(qsizetype i);
+    // Fields 0 and 1 of line i, joined by a NUL (which no field holds).
+    QByteArray fileAndChannel(qsizetype i);
 
     static constexpr qint32 unknown = -1;
 
