@@ -1,6 +1,5 @@
 #include "MenuBarStyle.h"
 
-#include <QMenuBar>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
@@ -16,15 +15,16 @@ const QStyleOptionMenuItem *itemWithIconAndText(const QStyleOption *option)
     return nullptr;
 }
 
-// The item the keyboard stands on. Alt (then the arrow keys) gives the menu
-// bar the focus and makes an item current without opening anything, so the
-// item is only "selected"; several base styles (Fusion among them) draw
-// their highlight only for a selected item that is also pressed, which left
-// the keyboard's item looking like all the others.
-bool isKeyboardItem(const QStyleOptionMenuItem &item, const QWidget *widget)
+// The menu bar's current item: the one the keyboard stands on (Alt, then the
+// arrow keys) or the mouse points at. It is only "selected", not pressed,
+// since these items open no menu; several base styles (Fusion among them)
+// draw their highlight only for a pressed item, which left the keyboard's
+// item looking like all the others, so Alt then Enter ran an unseen "Exit".
+// Whether the bar holds the keyboard focus cannot tell the two apart: without
+// a window manager the window may take keys without being active.
+bool isCurrentItem(const QStyleOptionMenuItem &item)
 {
-    return (item.state & QStyle::State_Selected) && (item.state & QStyle::State_Enabled)
-        && qobject_cast<const QMenuBar *>(widget) && widget->hasFocus();
+    return (item.state & QStyle::State_Selected) && (item.state & QStyle::State_Enabled);
 }
 
 } // namespace
@@ -38,10 +38,9 @@ void MenuBarStyle::drawControl(ControlElement element, const QStyleOption *optio
         return;
     }
 
-    // The keyboard's item is drawn as the base style draws the item a user
-    // presses: the same highlight the mouse would give it.
+    // The current item is drawn as the base style draws a pressed one.
     QStyleOptionMenuItem shown = *item;
-    if (isKeyboardItem(shown, widget))
+    if (isCurrentItem(shown))
         shown.state |= State_Sunken;
 
     // The base style draws the item's background (hover, pressed) only.

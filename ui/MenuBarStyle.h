@@ -5,8 +5,9 @@
 class QStyleOptionMenuItem;
 
 // Menu bar items that show their icon and their text side by side; the
-// toolkit's own menu bar draws one or the other. The item the keyboard
-// stands on (Alt, then the arrow keys) is highlighted as a pressed one.
+// toolkit's own menu bar draws one or the other. The current item (the
+// keyboard's, after Alt and the arrow keys, or the mouse's) is highlighted
+// as a pressed one.
 class MenuBarStyle : public QProxyStyle
 {
     Q_OBJECT
