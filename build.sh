@@ -11,8 +11,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# The X11 and XTest headers build the test that closes the real window; the
+# desktop tools let the install check read the desktop entry and .ctm type.
 # shellcheck disable=SC2206
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev ${EXTRA_PACKAGES:-})
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxtst-dev
+          desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl ${EXTRA_PACKAGES:-})
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
