@@ -167,6 +167,11 @@ QStringList readLines(const QString &fileName)
     return read(fileName).entries();
 }
 
+std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName)
+{
+    return readWhole(fileName);
+}
+
 void write(const QString &fileName, const QStringList &lines, Format format)
 {
     writeFile(fileName, format, [&lines](ChunkWriter &writer) {
