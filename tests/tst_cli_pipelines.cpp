@@ -105,6 +105,8 @@ private Q_SLOTS:
     void formats();
     void standardStreams_data();
     void standardStreams();
+    void pipeAtPieceBoundaries_data();
+    void pipeAtPieceBoundaries();
     void previews_data();
     void previews();
     void diffAsDiffPrintsIt();
@@ -236,6 +238,29 @@ void TestCliPipelines::standardStreams()
         QCOMPARE(TempFolder::read(out), expectedOut);
     else
         QCOMPARE(done.out, expectedOut);
+}
+
+void TestCliPipelines::pipeAtPieceBoundaries_data()
+{
+    // Standard input in a pipe is read in pieces of 1, 2, 4 ... MiB.
+    QTest::addColumn<int>("size");
+    for (int size : {1 << 20, (1 << 20) + 1, 3 << 20, (3 << 20) + 1})
+        QTest::addRow("%d bytes", size) << size;
+}
+
+void TestCliPipelines::pipeAtPieceBoundaries()
+{
+    QFETCH(int, size);
+    const QByteArray line("f 1 0 1 utrecht 1\n");
+    QByteArray ctm = line.repeated((size - 64) / line.size());
+    const QByteArray last("f 1 0 1  1\n");
+    ctm += "f 1 0 1 " + QByteArray(size - ctm.size() - last.size(), 'x') + " 1\n";
+    QCOMPARE(ctm.size(), size);
+    Call call({u"-w"_s, m_words, u"--plain"_s, u"-"_s});
+    call.inputBytes = ctm;
+    const Run done = velkaroCli(call);
+    QCOMPARE(done.exitCode, 0);
+    QCOMPARE(done.out, ctm.replace("utrecht", "Utrecht"));
 }
 
 void TestCliPipelines::previews_data()
