@@ -7,7 +7,9 @@ For each size it generates the corpus (once, kept in DIR), checks that
 velkaro-cli's output is right, then runs the four commands round-robin R
 times on the same files and prints a table of medians and ratios, with
 velkaro-cli's peak memory (the maximum resident set of /usr/bin/time -v).
-Standard library only.
+At 1,000,000 lines it also times velkaro-cli reading the transcript from
+standard input, redirected from the file and through a pipe, against
+reading it by name. Standard library only.
 """
 
 import argparse
