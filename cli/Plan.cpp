@@ -47,15 +47,17 @@ std::optional<Plan> makePlan(int *exitCode)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the capital-word list's spelling into CTM transcripts.\n"
+        "Writes the capital-word list's spelling into CTM transcripts (and STM,\n"
+        "SRT and WebVTT ones).\n"
         "\n"
         "Reads the capital-word list, then opens, processes and saves each\n"
         "transcript as the Velkaro window does. For each transcript it prints\n"
         "rows 0 to 4 of the statistics (number, tab, description); with\n"
-        "--output-dir each block is preceded by the transcript's name on a line\n"
-        "of its own, and the counts of rows 0 and 1 add up over the run as they\n"
-        "do in one window session. On failure it prints the message to standard\n"
-        "error, exits 1 and leaves an existing output file untouched.\n"
+        "--output-dir or several transcripts each block is preceded by the\n"
+        "transcript's name on a line of its own, and the counts of rows 0 and 1\n"
+        "add up over the run as they do in one window session. On failure it\n"
+        "prints the message to standard error, exits 1 and leaves an existing\n"
+        "output file untouched.\n"
         "\n"
         "A transcript named - is read from standard input; --output - writes to\n"
         "standard output, and so does a run on - alone without --output. The\n"
