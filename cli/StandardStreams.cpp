@@ -16,7 +16,9 @@ void print(std::FILE *stream, const QString &text)
 
 void printBytes(std::FILE *stream, QByteArrayView bytes)
 {
-    std::fwrite(bytes.data(), 1, size_t(bytes.size()), stream);
+    // An empty diff has no data pointer, which fwrite must not be given.
+    if (!bytes.isEmpty())
+        std::fwrite(bytes.data(), 1, size_t(bytes.size()), stream);
 }
 
 bool writesToAStream(const QString &fileName)
