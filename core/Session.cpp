@@ -72,7 +72,7 @@ void Session::openTranscript(Transcript transcript)
     m_deCTM = std::move(transcript);
     m_sep = m_deCTM.separator();
     const Transcript::WordsFound found = m_deCTM.findWords();
-    m_deWoordenCount += found.lines;
+    m_deWoordenCount += found.words;
     m_deWoordenU.addAll(m_deCTM.spellings());
     if (found.failure)
         std::rethrow_exception(found.failure);
@@ -101,16 +101,21 @@ QStringList Session::selectUniqueWords()
     return shown;
 }
 
-Session::Replacements Session::replaceWords()
+Session::Replacements Session::replaceWords(std::vector<RewrittenLine> *rewritten)
 {
     Replacements done;
     const QChar separator = m_deCTM.separator();
     ListSpellings known(m_deCTM, m_deWoordenU);
     try {
         for (qsizetype i = 0; i < m_deCTM.lineCount(); ++i) {
-            const qint32 entry = known.entryFor(m_deCTM.wordOf(i));
+            const qint32 word = m_deCTM.wordOf(i);
+            if (word == Transcript::noWord)
+                continue;
+            const qint32 entry = known.entryFor(word);
             if (entry < 0)
                 continue;
+            if (rewritten)
+                rewritten->push_back({i, m_deCTM.lines().utf8At(i).toByteArray()});
             m_deCTM.replaceWord(i, known.spellingOf(entry), separator);
             done.entries.push_back(entry);
         }

@@ -38,7 +38,8 @@ public:
 
     // The transcript becomes deCTM and its words are collected: each line's
     // word counts in deWoorden and joins deWoordenU unless an equal word is
-    // there. A line with fewer than six fields raises the list error; the
+    // there. A line with fewer than six fields (five under the NIST rules,
+    // whose comment and blank lines hold no word) raises the list error; the
     // words of the lines before it are collected.
     void openTranscript(Transcript transcript);
     void openTranscript(const QString &fileName) { openTranscript(Transcript::read(fileName)); }
@@ -56,7 +57,15 @@ public:
         std::vector<qint32> entries;
         std::exception_ptr failure;
     };
-    Replacements replaceWords();
+    // For a preview of the changes (velkaro-cli --diff): a rewritten line's
+    // number and its text before, as UTF-8. Its text after is in deCTM; it
+    // may be the same, when only the spelling's case was right already.
+    struct RewrittenLine
+    {
+        qsizetype line;
+        QByteArray before;
+    };
+    Replacements replaceWords(std::vector<RewrittenLine> *rewritten = nullptr);
 
     void saveTranscript(const QString &fileName, TextFile::Format format = {}) const
     {
