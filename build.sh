@@ -4,15 +4,23 @@
 #   ./build.sh run      opens the Velkaro window (needs a display)
 #   ./build.sh run-cli  runs velkaro-cli on the files in examples/, no display
 #   ./build.sh test     runs every test through ctest (the window tests draw
-#                       off screen, so no display is needed)
+#                       off screen, so no display is needed; SCTK is
+#                       installed for the test of velkaro-cli --nist)
 #   ./build.sh build    only builds
 # BUILD_DIR (default: build) and CMAKE_ARGS are passed through;
 # EXTRA_PACKAGES names further Debian packages a caller needs.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# The X11 and XTest headers build the test that closes the real window; the
+# desktop tools let the install check read the desktop entry and .ctm type.
 # shellcheck disable=SC2206
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev ${EXTRA_PACKAGES:-})
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxtst-dev
+          desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl ${EXTRA_PACKAGES:-})
+# The tests check velkaro-cli's NIST output with SCTK's ctmValidator.pl.
+if [ "${1:-build}" = test ]; then
+  packages+=(sctk)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

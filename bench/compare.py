@@ -7,7 +7,9 @@ For each size it generates the corpus (once, kept in DIR), checks that
 velkaro-cli's output is right, then runs the four commands round-robin R
 times on the same files and prints a table of medians and ratios, with
 velkaro-cli's peak memory (the maximum resident set of /usr/bin/time -v).
-Standard library only.
+At 1,000,000 lines it also times velkaro-cli reading the transcript from
+standard input, redirected from the file and through a pipe, against
+reading it by name. Standard library only.
 """
 
 import argparse
@@ -16,6 +18,7 @@ import re
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -118,6 +121,61 @@ def measure(args, lines):
     }
 
 
+def timed_fed(cmd, transcript, how):
+    """timed() for velkaro-cli alone, its standard input being nothing
+    ("by name"), the transcript file ("- < file"), or a pipe that this
+    script fills from the file with sendfile ("pipe"), so that the CPU time
+    is velkaro-cli's own and not a feeding process's."""
+    start = time.perf_counter()
+    if how == "pipe":
+        process = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        feeder = threading.Thread(target=feed, args=(transcript, process.stdin))
+        feeder.start()
+    else:
+        with open(transcript, "rb") if how == "- < file" else open(os.devnull, "rb") as stdin:
+            process = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    if how == "pipe":
+        feeder.join()
+    if os.waitstatus_to_exitcode(status):
+        raise subprocess.CalledProcessError(os.waitstatus_to_exitcode(status), cmd)
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def feed(transcript, pipe):
+    with open(transcript, "rb") as f:
+        size = os.fstat(f.fileno()).st_size
+        offset = 0
+        while offset < size:
+            offset += os.sendfile(pipe.fileno(), f.fileno(), offset, size - offset)
+    pipe.close()
+
+
+def measure_stdin(args, lines):
+    """velkaro-cli reading the transcript by name, from standard input
+    redirected from the file, and from a pipe."""
+    transcript, words = generate(args.data, lines)
+    outputs = {}
+    commands = {}
+    for how in ("by name", "- < file", "pipe"):
+        out = os.path.join(args.data, f"out-stdin-{how.replace(' ', '')}.ctm")
+        commands[how] = [args.cli, "-w", words, "-o", out, transcript if how == "by name" else "-"]
+        timed_fed(commands[how], transcript, how)  # warm up, and check that all three write the same
+        with open(out, "rb") as f:
+            outputs[how] = f.read()
+    same = len(set(outputs.values())) == 1
+    times = {how: [] for how in commands}
+    cpu = {how: [] for how in commands}
+    for _ in range(args.repeats):
+        for how, cmd in commands.items():
+            wall, used = timed_fed(cmd, transcript, how)
+            times[how].append(wall)
+            cpu[how].append(used)
+    return {how: (statistics.median(times[how]), statistics.median(cpu[how])) for how in commands}, same
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", required=True)
@@ -174,6 +232,17 @@ def main():
             targets.append(("time per line at 4,000,000 <= 1.3 x at 100,000", growth, 1.3))
         for name, value, limit in targets:
             print(f"{'met ' if value <= limit else 'MISSED'}  {name}: {value:.3f}")
+
+    if 1_000_000 in by_lines:
+        stdin, same = measure_stdin(args, 1_000_000)
+        base_wall, base_cpu = stdin["by name"]
+        print()
+        print(f"velkaro-cli reading standard input, 1,000,000 lines, medians of {args.repeats} "
+              f"(target: no slower than by name); outputs {'identical' if same else 'DIFFER'}:")
+        print(f"{'transcript':>10} | {'wall':>7} {'ratio':>6} | {'cpu':>7} {'ratio':>6}")
+        for name, (wall, used) in stdin.items():
+            print(f"{name:>10} | {wall:>6.3f}s {wall / base_wall:>6.3f} | {used:>6.3f}s {used / base_cpu:>6.3f}")
+        ok = ok and same
 
     if args.phases and 1_000_000 in by_lines:
         transcript, words = generate(args.data, 1_000_000)

@@ -75,7 +75,7 @@ void Session::openTranscript(Transcript transcript)
     m_deCTM = std::move(transcript);
     m_sep = m_deCTM.separator();
     const Transcript::WordsFound found = m_deCTM.findWords();
-    m_deWoordenCount += found.lines;
+    m_deWoordenCount += found.words;
     m_deWoordenU.addAll(m_deCTM.spellings());
     if (found.failure)
         std::rethrow_exception(found.failure);
@@ -133,13 +133,14 @@ private:
     std::vector<const std::vector<qsizetype> *> m_starts;
 };
 
-// Line i's word, or -1 for a line that has none (fewer than six fields):
-// looking ahead for a name must not fail where the pass itself has not
-// got yet.
+// Line i's word, or -1 for a line that has none (too few fields, or a
+// comment under the NIST rules): looking ahead for a name must not fail
+// where the pass itself has not got yet.
 qint32 wordIfAny(Transcript &transcript, qsizetype i)
 {
     try {
-        return transcript.wordOf(i);
+        const qint32 word = transcript.wordOf(i);
+        return word == Transcript::noWord ? -1 : word;
     } catch (const VelkaroError &) {
         return -1;
     }
@@ -148,7 +149,7 @@ qint32 wordIfAny(Transcript &transcript, qsizetype i)
 } // namespace
 
 qsizetype Session::replaceName(const NameList &names, const std::vector<qsizetype> &candidates, qsizetype first,
-                               QChar separator, Replacements &done)
+                               QChar separator, Replacements &done, std::vector<RewrittenLine> *rewritten)
 {
     for (qsizetype n : candidates) {
         const NameList::Name &name = names.name(n);
@@ -166,6 +167,8 @@ qsizetype Session::replaceName(const NameList &names, const std::vector<qsizetyp
         for (qsizetype j = 0; j < length; ++j) {
             const qint32 before = m_deCTM.wordOf(first + j);
             const qint32 after = m_deCTM.addSpelling(name.words.at(j));
+            if (rewritten)
+                rewritten->push_back({first + j, m_deCTM.lines().utf8At(first + j).toByteArray()});
             m_deCTM.replaceWord(first + j, after, separator);
             done.lines.push_back(LineChange{first + j, before, after});
         }
@@ -175,7 +178,7 @@ qsizetype Session::replaceName(const NameList &names, const std::vector<qsizetyp
     return 0;
 }
 
-Session::Replacements Session::replaceWords()
+Session::Replacements Session::replaceWords(std::vector<RewrittenLine> *rewritten)
 {
     Replacements done;
     const QChar separator = m_deCTM.separator();
@@ -185,10 +188,12 @@ Session::Replacements Session::replaceWords()
     try {
         for (qsizetype i = 0; i < m_deCTM.lineCount(); ++i) {
             const qint32 word = m_deCTM.wordOf(i);
+            if (word == Transcript::noWord)
+                continue;
             if (!names.isEmpty()) {
                 const std::vector<qsizetype> &candidates = nameStarts.at(word);
                 if (!candidates.empty()) {
-                    if (const qsizetype length = replaceName(names, candidates, i, separator, done)) {
+                    if (const qsizetype length = replaceName(names, candidates, i, separator, done, rewritten)) {
                         i += length - 1;
                         continue;
                     }
@@ -198,6 +203,8 @@ Session::Replacements Session::replaceWords()
             if (entry < 0)
                 continue;
             const qint32 spelling = known.spellingOf(entry);
+            if (rewritten)
+                rewritten->push_back({i, m_deCTM.lines().utf8At(i).toByteArray()});
             m_deCTM.replaceWord(i, spelling, separator);
             done.lines.push_back(LineChange{i, word, spelling});
             done.matches.push_back(Match{entry, 1, false});

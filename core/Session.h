@@ -40,7 +40,8 @@ public:
 
     // The transcript becomes deCTM and its words are collected: each line's
     // word counts in deWoorden and joins deWoordenU unless an equal word is
-    // there. A line with fewer than six fields raises the list error; the
+    // there. A line with fewer than six fields (five under the NIST rules,
+    // whose comment and blank lines hold no word) raises the list error; the
     // words of the lines before it are collected.
     void openTranscript(Transcript transcript);
     void openTranscript(const QString &fileName) { openTranscript(Transcript::read(fileName)); }
@@ -75,7 +76,15 @@ public:
         std::vector<Match> matches;    // in transcript order
         std::exception_ptr failure;
     };
-    Replacements replaceWords();
+    // For a preview of the changes (velkaro-cli --diff): a rewritten line's
+    // number and its text before, as UTF-8. Its text after is in deCTM; it
+    // may be the same, when only the spelling's case was right already.
+    struct RewrittenLine
+    {
+        qsizetype line;
+        QByteArray before;
+    };
+    Replacements replaceWords(std::vector<RewrittenLine> *rewritten = nullptr);
     // The text of a match: the word's or the name's spelling.
     QString matchText(const Match &match) const;
 
@@ -97,7 +106,7 @@ private:
     // Rewrites the lines of the longest of `candidates` that matches from
     // line `first` on; returns how many lines it took (0: none matched).
     qsizetype replaceName(const NameList &names, const std::vector<qsizetype> &candidates, qsizetype first,
-                          QChar separator, Replacements &done);
+                          QChar separator, Replacements &done, std::vector<RewrittenLine> *rewritten);
 
     SortedWordList m_deHoofd;
     Transcript m_deCTM;

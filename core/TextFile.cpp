@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -21,6 +22,46 @@ QString tooLarge()
     return QStringLiteral("Files of 2 GiB or more are not supported");
 }
 
+// The whole content of a pipe or a device (standard input in a pipeline),
+// in one block. Its size is known only at its end, so it goes into pieces
+// that double from 1 to 16 MiB and is copied once into a block of its size.
+// Qt's readAll reads 16 KiB at a time into an array copied as it grows,
+// which the block then copies again: velkaro-cli took 12-17% longer on a
+// pipe than on the same file by name that way, a few per cent this way.
+std::shared_ptr<BulkMemory::Block> readStream(QFile &file, const QString &fileName)
+{
+    struct Piece
+    {
+        std::unique_ptr<BulkMemory::Block> block;
+        qint64 used;
+    };
+    std::vector<Piece> pieces;
+    qint64 total = 0;
+    for (qint64 size = 1 << 20;; size = std::min<qint64>(size * 2, 1 << 24)) {
+        pieces.push_back({std::make_unique<BulkMemory::Block>(size_t(size)), 0});
+        Piece &piece = pieces.back();
+        qint64 n = 0;
+        while (piece.used < size && (n = file.read(piece.block->data() + piece.used, size - piece.used)) > 0) {
+            piece.used += n;
+            total += n;
+            if (total >= maximumFileSize)
+                throw VelkaroError::cannotOpen(fileName, tooLarge());
+        }
+        if (n < 0)
+            throw VelkaroError::cannotOpen(fileName, file.errorString());
+        if (n == 0 && piece.used < size)
+            break;
+    }
+    auto block = std::make_shared<BulkMemory::Block>(size_t(total));
+    char *out = block->data();
+    for (const Piece &piece : pieces) {
+        if (piece.used > 0)
+            std::memcpy(out, piece.block->data(), size_t(piece.used));
+        out += piece.used;
+    }
+    return block;
+}
+
 // The whole content of the file, in one block.
 std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
 {
@@ -30,18 +71,8 @@ std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
     const qint64 size = file.size();
     if (size >= maximumFileSize)
         throw VelkaroError::cannotOpen(fileName, tooLarge());
-    if (file.isSequential() || size == 0) {
-        // Devices and pipes report no size up front.
-        const QByteArray content = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw VelkaroError::cannotOpen(fileName, file.errorString());
-        if (content.size() >= maximumFileSize)
-            throw VelkaroError::cannotOpen(fileName, tooLarge());
-        auto block = std::make_shared<BulkMemory::Block>(size_t(content.size()));
-        if (!content.isEmpty())
-            std::memcpy(block->data(), content.constData(), size_t(content.size()));
-        return block;
-    }
+    if (file.isSequential() || size == 0)
+        return readStream(file, fileName); // devices and pipes report no size up front
     auto block = std::make_shared<BulkMemory::Block>(size_t(size));
     qint64 done = 0;
     while (done < size) {
@@ -165,6 +196,11 @@ TextLines read(const QString &fileName)
 QStringList readLines(const QString &fileName)
 {
     return read(fileName).entries();
+}
+
+std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName)
+{
+    return readWhole(fileName);
 }
 
 void write(const QString &fileName, const QStringList &lines, Format format)

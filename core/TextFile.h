@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class SortedWordList;
 
 // Transcripts and capital-word files are read and written whole, one entry a
@@ -25,6 +27,10 @@ struct Format
 // more) or the decoding message.
 TextLines read(const QString &fileName);
 QStringList readLines(const QString &fileName);
+// The file's content as it stands, byte-order mark and line breaks included,
+// read with the same limits and messages as read(): for the formats that
+// give back their bytes unchanged around the words (see TextTranscript).
+std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName);
 
 // Writes every line followed by a line break, after a byte-order mark, as
 // the format says. The new content replaces the old file only once it is

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-Transcript Transcript::read(const QString &fileName)
+Transcript Transcript::read(const QString &fileName, Rules rules)
 {
     Transcript transcript;
+    transcript.m_rules = rules;
     transcript.m_lines = TextFile::read(fileName);
     transcript.m_lineWords.assign(size_t(transcript.lineCount()), unknown);
     return transcript;
@@ -12,21 +13,46 @@ Transcript Transcript::read(const QString &fileName)
 
 QChar Transcript::separator() const
 {
-    return m_lines.at(0).contains(u'\t') ? QChar(u'\t') : QChar(u' ');
+    qsizetype first = 0;
+    while (first + 1 < lineCount() && !holdsWord(first))
+        ++first;
+    return m_lines.at(first).contains(u'\t') ? QChar(u'\t') : QChar(u' ');
+}
+
+bool Transcript::holdsWord(qsizetype i) const
+{
+    if (m_rules != Rules::Nist)
+        return true;
+    const QByteArrayView line = m_lines.utf8At(i);
+    if (line.startsWith(";;"))
+        return false;
+    // Blank: nothing but the blanks that separate fields. A NUL is not one
+    // of them (it ends the line for the splitting), so "\0" is still refused.
+    for (char c : line) {
+        if (uchar(c) == 0 || uchar(c) > 0x20)
+            return true;
+    }
+    return false;
 }
 
 void Transcript::splitLine(qsizetype i)
 {
     m_lineText = decodeUtf8(m_lines.utf8At(i));
     deOrde.split(m_lineText);
-    deOrde.requireSixFields();
+    if (m_rules == Rules::Nist) {
+        // Fields 2, 3 and 4 in turn, so the message names the first one missing.
+        for (qsizetype field = 2; field <= 4; ++field)
+            deOrde.at(field);
+    } else {
+        deOrde.requireSixFields();
+    }
 }
 
 QByteArrayView Transcript::wordOfLine(qsizetype i, QByteArray *decoded)
 {
     LineFields::Scanned fields;
     if (LineFields::scan<LineFields::wordFields>(m_lines.utf8At(i), &fields)
-        && fields.count() == LineFields::wordFields)
+        && fields.count() >= requiredFields())
         return fields[4];
     splitLine(i);
     *decoded = deOrde.at(4).toUtf8();
@@ -48,11 +74,15 @@ Transcript::WordsFound Transcript::findWords()
     QByteArray decoded[batch];
     QByteArrayView words[batch];
     quint64 hashes[batch];
+    bool skipped[batch] = {};
     for (qsizetype first = 0; first < lineCount && !found.failure; first += batch) {
         const int count = int(std::min<qsizetype>(batch, lineCount - first));
         int ready = 0;
         try {
             for (; ready < count; ++ready) {
+                skipped[ready] = !holdsWord(first + ready);
+                if (skipped[ready])
+                    continue;
                 words[ready] = wordOfLine(first + ready, &decoded[ready]);
                 hashes[ready] = SpellingTable::hash(words[ready]);
                 m_spellings.prefetch(hashes[ready]);
@@ -60,8 +90,14 @@ Transcript::WordsFound Transcript::findWords()
         } catch (...) {
             found.failure = std::current_exception();
         }
-        for (int j = 0; j < ready; ++j)
+        for (int j = 0; j < ready; ++j) {
+            if (skipped[j]) {
+                m_lineWords[size_t(first + j)] = noWord;
+                continue;
+            }
             m_lineWords[size_t(first + j)] = m_spellings.intern(words[j], hashes[j]);
+            ++found.words;
+        }
         found.lines += ready;
     }
     return found;
@@ -81,7 +117,7 @@ qint32 Transcript::wordOf(qsizetype i)
     qint32 &word = m_lineWords[size_t(i)];
     if (word == unknown) {
         QByteArray decoded;
-        word = m_spellings.intern(wordOfLine(i, &decoded));
+        word = holdsWord(i) ? m_spellings.intern(wordOfLine(i, &decoded)) : noWord;
     }
     return word;
 }
@@ -106,7 +142,7 @@ void Transcript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
     const char joint = char(separator.unicode());
     m_rebuilt.clear();
     LineFields::Scanned fields;
-    if (LineFields::scan(m_lines.utf8At(i), &fields) && fields.count() >= 6) {
+    if (LineFields::scan(m_lines.utf8At(i), &fields) && fields.count() >= requiredFields()) {
         LineFields::join(m_rebuilt, fields, fields.count(), joint, 4, word);
     } else {
         splitLine(i);

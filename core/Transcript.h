@@ -20,22 +20,33 @@
 class Transcript
 {
 public:
+    // Which lines hold a word. `Velkaro`: every line, of six fields at least
+    // (the window's rule). `Nist`: NIST's own CTM, as SCTK reads it: a line
+    // of five fields (no confidence) holds a word too, and a comment line
+    // (";;" at its very start) or a blank line holds none and stays as it
+    // is. A line of fewer fields is refused under both, with the list error.
+    enum class Rules { Velkaro, Nist };
+
     // The file's lines; raises the text-file messages.
-    static Transcript read(const QString &fileName);
+    static Transcript read(const QString &fileName, Rules rules = Rules::Velkaro);
 
     const TextLines &lines() const { return m_lines; }
     qsizetype lineCount() const { return m_lines.count(); }
 
-    // Tab when line 0 holds one, else space. Raises the list error for
-    // index 0 when there is no line.
+    // Tab when line 0 holds one, else space; under the NIST rules the first
+    // line that holds a word decides, since a comment says nothing about the
+    // fields. Raises the list error for index 0 when there is no line.
     QChar separator() const;
 
-    // Finds the word of every line in order. A line with fewer than six
-    // fields stops it with the list error of the first missing field; the
-    // lines before it keep their words.
+    // Finds the word of every line in order. A line with too few fields
+    // stops it with the list error of the first missing field; the lines
+    // before it keep their words.
     struct WordsFound
     {
         qsizetype lines = 0;
+        // The lines that hold a word: all of them but the NIST comments and
+        // blank lines.
+        qsizetype words = 0;
         std::exception_ptr failure;
     };
     WordsFound findWords();
@@ -47,7 +58,9 @@ public:
     qint32 addSpelling(QStringView spelling) { return m_spellings.intern(spelling.toUtf8()); }
 
     // The number of line i's word, splitting the line when it is not known
-    // yet; raises the list error for a line of fewer than six fields.
+    // yet, or noWord for a line without one (NIST rules); raises the list
+    // error for a line of too few fields.
+    static constexpr qint32 noWord = -3;
     qint32 wordOf(qsizetype i);
 
     // Whether lines a and b name the same file and channel (fields 0 and 1),
@@ -68,9 +81,14 @@ private:
     void splitLine(qsizetype i);
     // Fields 0 and 1 of line i, joined by a NUL (which no field holds).
     QByteArray fileAndChannel(qsizetype i);
+    // False for the comment and blank lines of the NIST rules.
+    bool holdsWord(qsizetype i) const;
+    // The fields a line needs: six, or five under the NIST rules.
+    int requiredFields() const { return m_rules == Rules::Nist ? 5 : 6; }
 
     static constexpr qint32 unknown = -1;
 
+    Rules m_rules = Rules::Velkaro;
     TextLines m_lines;
     SpellingTable m_spellings;
     // The spelling number of each line's word, or `unknown`.

@@ -97,7 +97,18 @@ void VelkaroLogic::miOpenCTMClick()
     QString fileName;
     if (!executeOpenDialog(1, &fileName))
         return;
+    openChosenTranscript(fileName);
+}
 
+void VelkaroLogic::openTranscriptFile(const QString &fileName)
+{
+    // As if accepted in the open dialog: the dialog remembers it too.
+    m_state.openDialogFileName = fileName;
+    openChosenTranscript(fileName);
+}
+
+void VelkaroLogic::openChosenTranscript(const QString &fileName)
+{
     ClearReplacementLists();
     ReadCTM(fileName);
     CheckProcessReady();

@@ -73,6 +73,10 @@ public:
     void btSaveWoordenClick();
     void btWoordfileClick();
 
+    // Opens `fileName` as if the user had chosen it with "Open" (a transcript
+    // named on the command line, or double-clicked on the desktop).
+    void openTranscriptFile(const QString &fileName);
+
     // What applying the settings does to the state, step by step.
     void setLeesDir(const QString &directory) { m_state.leesDir = directory; }
     void setOpenDialogInitialDir(const QString &directory) { m_state.openDialogInitialDir = directory; }
@@ -84,6 +88,7 @@ private:
     void ResetForm();
     void CheckProcessReady();
     void ClearReplacementLists();
+    void openChosenTranscript(const QString &fileName);
     void ReadCTM(const QString &fileName);
     void ReadWoordfile(const QString &fileName);
     void SelectUniqueWords();

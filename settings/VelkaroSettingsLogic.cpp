@@ -76,12 +76,38 @@ void VelkaroSettingsLogic::ReadSettings()
                                                       + QStringLiteral(" succesful created"));
     }
 
-    ApplySettings();
+    QString woordfile;
+    try {
+        ApplySettings(&woordfile);
+    } catch (...) {
+        // Stopped at the word file: every value was read, so the page shows
+        // them (the word file's name as the settings give it); with empty
+        // edits, one "Save these settings" would store empty values.
+        if (!woordfile.isNull())
+            showValues(woordfile);
+        throw;
+    }
     ShowSettings();
+    noteMissingWoordfile();
     m_display.setActivePage(Page::tiSettings);
 }
 
-void VelkaroSettingsLogic::ApplySettings()
+void VelkaroSettingsLogic::noteMissingWoordfile()
+{
+    // A bare name is looked for in the working folder, which for a program
+    // started from a desktop menu is the home folder: say where it was
+    // looked for, or the empty list has no explanation.
+    const QString &name = m_logic.state().fnWoorden;
+    if (name.isEmpty() || FileNames::fileExists(name))
+        return;
+    const QFileInfo file(name);
+    QString note = name + QStringLiteral(" not found");
+    if (file.isRelative())
+        note += QStringLiteral(" in ") + QDir::toNativeSeparators(QDir::currentPath());
+    m_display.setLabelText(Label::laFooter2, note);
+}
+
+void VelkaroSettingsLogic::ApplySettings(QString *woordfileRead)
 {
     // Read in the order of the file's elements, so elements missing from a
     // loaded file are appended in that order; the author is read only for that.
@@ -89,16 +115,24 @@ void VelkaroSettingsLogic::ApplySettings()
     deSettings->Waarden()->Auteur();
     gBeschrijving = deSettings->Waarden()->Beschrijving();
     m_logic.setLeesDir(FileNames::includeTrailingPathDelimiter(deSettings->Waarden()->Leesdir()));
-    m_logic.useWoordfile(deSettings->Waarden()->Woordfile());
+    const QString woordfile = deSettings->Waarden()->Woordfile();
+    if (woordfileRead)
+        *woordfileRead = woordfile;
+    m_logic.useWoordfile(woordfile);
     m_logic.setOpenDialogInitialDir(m_logic.state().leesDir);
 }
 
 void VelkaroSettingsLogic::ShowSettings()
 {
+    showValues(m_logic.state().fnWoorden);
+}
+
+void VelkaroSettingsLogic::showValues(const QString &woordfile)
+{
     m_display.setEditText(Edit::edTitel, gTitel);
     m_display.setEditText(Edit::edDescription, gBeschrijving);
     m_display.setEditText(Edit::edLeesDir, m_logic.state().leesDir);
-    m_display.setEditText(Edit::edWoordfile, m_logic.state().fnWoorden);
+    m_display.setEditText(Edit::edWoordfile, woordfile);
 }
 
 void VelkaroSettingsLogic::btSlaInstellingenOpClick()

@@ -26,8 +26,14 @@ public:
     void btOpenLeesDirClick();
 
 private:
-    void ApplySettings();
+    // `woordfileRead` (when given) receives the word file's name once every
+    // value before it has been applied.
+    void ApplySettings(QString *woordfileRead = nullptr);
     void ShowSettings();
+    void showValues(const QString &woordfile);
+    // The second footer line says when the word file of the settings is
+    // missing at start-up.
+    void noteMissingWoordfile();
 
     VelkaroLogic &m_logic;
     IVelkaroDisplay &m_display;

@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
@@ -120,6 +122,13 @@ private Q_SLOTS:
     void searchFollowsAnActionThatHidesTheEdit();
     void sizesHoldWhenEnlarged();
     void exitClosesTheWindow();
+    void keyboardItemOfTheMenuBarIsHighlighted();
+    void tabReachesTheSettingsButtons();
+    void wordFileFailureStillShowsTheSettings();
+    void memosShowTheirBeginningAfterProcess();
+    void firstSizeFitsTheScreen();
+    void smallestWindowKeepsEveryPageUsable();
+    void transcriptsNamedAtStartOpenAsIfChosen();
 
 private:
     QString path(const QString &name) const { return m_dir->path(name); }
@@ -155,6 +164,8 @@ void TestWindow::initTestCase()
 {
     QVERIFY(m_toolkitSettings.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_toolkitSettings.path());
+    // Qt's own dialogs, whatever the desktop the tests run on offers.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 void TestWindow::init()
@@ -223,6 +234,8 @@ void TestWindow::startedState()
     QCOMPARE(w.pos(), QPoint(150, 50));
     QCOMPARE(w.size(), QSize(1412, 596));
     QVERIFY(!w.windowIcon().isNull());
+    QCOMPARE(w.windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128},
+                                                            {256, 256}}));
     QVERIFY(m_dialogs.messageBoxes.isEmpty());
 
     QCOMPARE(labelText(w, "HeaderLabel"), u"Velkaro V1.3"_s);
@@ -260,8 +273,11 @@ void TestWindow::startedState()
                                    u"Elaborate Woordenfile"_s}));
     QCOMPARE(tcData->currentWidget()->objectName(), u"tiGetallen"_s);
 
-    for (const char *footer : {"laFooter1", "laFooter2", "laFooter3"})
+    for (const char *footer : {"laFooter1", "laFooter3"})
         QCOMPARE(labelText(w, footer), QString());
+    // No "Hoofdletters.txt" in the working folder: the footer says why the
+    // list is empty, and where the file was looked for.
+    QCOMPARE(labelText(w, "laFooter2"), u"Hoofdletters.txt not found in "_s + QDir::toNativeSeparators(m_dir->path()));
     QCOMPARE(labelText(w, "laNumHLW"), u"laNumHLW"_s);
     QCOMPARE(labelText(w, "laIndex"), u"Index Search word"_s);
     QVERIFY(labelText(w, "laFilenaam") != u"laFilenaam"_s);
@@ -280,9 +296,10 @@ void TestWindow::startedState()
     for (int row = 0; row < 10; ++row)
         QCOMPARE(gridRow(w, row), u"|"_s);
 
-    // Settings-page buttons keep the focus away; page-5 buttons take it.
+    // Settings-page buttons take the focus by Tab only, never by a click;
+    // page-5 buttons take it by a click too.
     for (const char *name : {"btOpenLeesDir", "btWoordfile", "btSlaInstellingenOp"}) {
-        QCOMPARE(control<QWidget>(w, name)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(control<QWidget>(w, name)->focusPolicy(), Qt::TabFocus);
         QVERIFY(control<QWidget>(w, name)->font().bold());
     }
     for (const char *name : {"btZoek", "btAddWoord", "btSaveWoorden"})
@@ -303,6 +320,7 @@ void TestWindow::startupReadsTheWordListOfTheSettings()
     QCOMPARE(labelText(w, "laNumHLW"), u"3 Hoofdletterwoorden"_s);
     QCOMPARE(labelText(w, "laFooter3"), u"3 Capital words read"_s);
     QCOMPARE(gridRow(w, 2), u"3|Number of words in the Hoofdletterlijst"_s);
+    QCOMPARE(labelText(w, "laFooter2"), QString()); // found: nothing to say
     QVERIFY(!control<QAction>(w, "miProcess")->isEnabled());
     QCOMPARE(control<QTabWidget>(w, "tcData")->currentWidget()->objectName(), u"tiGetallen"_s);
 }
@@ -316,6 +334,8 @@ void TestWindow::failingStartupStillOpensAUsableWindow()
     QCOMPARE(m_dialogs.messageBoxes[0].title, u"Error"_s);
     // The sequence stopped before "Meta data" was brought to the front.
     QCOMPARE(control<QTabWidget>(*w, "tcData")->currentWidget()->objectName(), u"tiBewerken"_s);
+    // Nothing was read: the label says nothing (not its designed name).
+    QCOMPARE(labelText(*w, "laFilenaam"), QString());
 
     writeFile(path(u"a.ctm"_s), transcript);
     m_dialogs.answers = {path(u"a.ctm"_s)};
@@ -338,6 +358,8 @@ void TestWindow::openProcessSave()
     {
         const auto &seen = m_dialogs.fileDialogs[0];
         QCOMPARE(seen.parent, w.get());
+        // The desktop's own dialog where it has one: Qt decides, not the window.
+        QVERIFY(!(seen.options & QFileDialog::DontUseNativeDialog));
         QCOMPARE(seen.acceptMode, QFileDialog::AcceptOpen);
         // A typed name of a missing file is accepted by the dialog itself.
         QCOMPARE(seen.fileMode, QFileDialog::AnyFile);
@@ -380,7 +402,9 @@ void TestWindow::openProcessSave()
     {
         const auto &seen = m_dialogs.fileDialogs[2];
         QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
-        QVERIFY(seen.options & QFileDialog::DontConfirmOverwrite);
+        // The opened transcript's own name is proposed: the dialog asks
+        // before it replaces a file (the test's runner answers for the user).
+        QVERIFY(!(seen.options & QFileDialog::DontConfirmOverwrite));
         QCOMPARE(seen.nameBox, path(u"journaal.ctm"_s));
     }
     QCOMPARE(contentOf(path(u"out.ctm"_s)), QByteArray("\xEF\xBB\xBF"
@@ -575,6 +599,8 @@ void TestWindow::sizesHoldWhenEnlarged()
     QCOMPARE(control<QWidget>(*w, "edTitel")->width(), settings->width() - 40);
     QCOMPARE(at(control<QWidget>(*w, "Panel7"), settings).y(), 224);
     QCOMPARE(control<QWidget>(*w, "btSlaInstellingenOp")->size(), QSize(181, 25));
+    // Its left margin of 20 counts from the group's edge, as the edits' do.
+    QCOMPARE(at(control<QWidget>(*w, "btSlaInstellingenOp"), settings).x(), 20);
 
     sizesAt(control<QWidget>(*w, "tiBewerken"));
     auto *left = control<QWidget>(*w, "gbBewerken");
@@ -599,6 +625,182 @@ void TestWindow::exitClosesTheWindow()
     auto w = shownWindow();
     clickMenuItem(*w, "miExit");
     QVERIFY(!w->isVisible());
+}
+
+void TestWindow::keyboardItemOfTheMenuBarIsHighlighted()
+{
+    auto w = shownWindow();
+    auto *bar = control<QMenuBar>(*w, "mbCorrector");
+    auto look = [&](const char *name) {
+        return bar->grab(bar->actionGeometry(control<QAction>(*w, name))).toImage();
+    };
+    const QImage exitPlain = look("miExit");
+    const QImage openPlain = look("miOpen");
+
+    // Alt alone gives the menu bar the keyboard, on its first item.
+    QTest::keyClick(w->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    QTRY_VERIFY(bar->hasFocus());
+    QVERIFY2(look("miExit") != exitPlain, "the keyboard's item looks like any other");
+    QCOMPARE(look("miOpen"), openPlain);
+
+    // The arrow moves the highlight with the keyboard.
+    QTest::keyClick(w->windowHandle(), Qt::Key_Right);
+    QVERIFY(look("miOpen") != openPlain);
+    QCOMPARE(look("miExit"), exitPlain);
+
+    // Enter runs the highlighted item: "Open", here cancelled.
+    m_dialogs.answers = {std::nullopt};
+    QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+    QCOMPARE(m_dialogs.fileDialogs.size(), 1);
+    QVERIFY(w->isVisible());
+
+    // The texts stay the four fixed words; no item gained a shortcut.
+    for (const char *name : {"miExit", "miOpen", "miProcess", "miSave"})
+        QVERIFY(!control<QAction>(*w, name)->text().contains(u'&'));
+}
+
+void TestWindow::tabReachesTheSettingsButtons()
+{
+    auto w = shownWindow();
+    control<QTabWidget>(*w, "tcData")->setCurrentWidget(control<QWidget>(*w, "tiSettings"));
+    control<QLineEdit>(*w, "edTitel")->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(control<QLineEdit>(*w, "edTitel")->hasFocus());
+
+    QStringList reached;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(reached, (QStringList{u"edDescription"_s, u"btOpenLeesDir"_s, u"edLeesDir"_s, u"btWoordfile"_s,
+                                   u"edWoordfile"_s, u"btSlaInstellingenOp"_s}));
+
+    // Space presses the button that has the focus.
+    auto *picker = control<QAbstractButton>(*w, "btWoordfile");
+    picker->setFocus(Qt::TabFocusReason);
+    m_dialogs.answers = {std::nullopt};
+    QTest::keyClick(picker, Qt::Key_Space);
+    QCOMPARE(m_dialogs.fileDialogs.size(), 1);
+    QCOMPARE(m_dialogs.fileDialogs[0].selectedNameFilter, u"Text-files (*.txt)"_s);
+
+    // A mouse press still leaves the focus where it was.
+    auto *edTitel = control<QLineEdit>(*w, "edTitel");
+    edTitel->setFocus(Qt::MouseFocusReason);
+    m_dialogs.answers = {std::nullopt};
+    QTest::mouseClick(control<QAbstractButton>(*w, "btOpenLeesDir"), Qt::LeftButton);
+    QCOMPARE(m_dialogs.fileDialogs.size(), 2);
+    QVERIFY(edTitel->hasFocus());
+}
+
+void TestWindow::wordFileFailureStillShowsTheSettings()
+{
+    // A word file that is not UTF-8 stops the start-up at its step.
+    writeFile(path(u"latin1.txt"_s), "Utr\xE9" "cht\r\n");
+    const QString settingsFile = m_dir->write(
+        u"config/Velkaro/velkarosetting.xml"_s,
+        "<?xml version=\"1.0\"?><invoer><waarden><titel>Mijn titel</titel><auteur>Tessmar</auteur>"
+        "<beschrijving>Mijn beschrijving</beschrijving><leesdir>/data/ctm/</leesdir>"
+        "<woordfile>latin1.txt</woordfile></waarden></invoer>");
+    auto w = shownWindow();
+    QCOMPARE(m_dialogs.messageBoxes.size(), 1);
+    QCOMPARE(m_dialogs.messageBoxes[0].text,
+             u"No mapping for the Unicode character exists in the target multi-byte code page."_s);
+
+    // The values that were loaded are on the page.
+    QCOMPARE(control<QLineEdit>(*w, "edTitel")->text(), u"Mijn titel"_s);
+    QCOMPARE(control<QLineEdit>(*w, "edDescription")->text(), u"Mijn beschrijving"_s);
+    QCOMPARE(control<QLineEdit>(*w, "edLeesDir")->text(), u"/data/ctm/"_s);
+    QCOMPARE(control<QLineEdit>(*w, "edWoordfile")->text(), u"latin1.txt"_s);
+
+    // So one "Save these settings" keeps them instead of storing empty ones.
+    control<QTabWidget>(*w, "tcData")->setCurrentWidget(control<QWidget>(*w, "tiSettings"));
+    QTest::mouseClick(control<QAbstractButton>(*w, "btSlaInstellingenOp"), Qt::LeftButton);
+    const QByteArray saved = contentOf(settingsFile);
+    for (const char *value : {"<titel>Mijn titel</titel>", "<beschrijving>Mijn beschrijving</beschrijving>",
+                              "<leesdir>/data/ctm/</leesdir>", "<woordfile>latin1.txt</woordfile>"})
+        QVERIFY2(saved.contains(value), saved.constData());
+}
+
+void TestWindow::memosShowTheirBeginningAfterProcess()
+{
+    writeFile(path(u"words.txt"_s), capitalWords);
+    QByteArray lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "journaal 1 " + QByteArray::number(i) + " 0.30 " + (i % 2 ? "utrecht" : "amsterdam") + " 0.99\n";
+    writeFile(path(u"long.ctm"_s), lines);
+    auto w = shownWindow();
+    m_dialogs.answers = {path(u"words.txt"_s), path(u"long.ctm"_s)};
+    QTest::mouseClick(control<QAbstractButton>(*w, "btWoordfile"), Qt::LeftButton);
+    clickMenuItem(*w, "miOpen");
+    clickMenuItem(*w, "miProcess");
+
+    control<QTabWidget>(*w, "tcData")->setCurrentWidget(control<QWidget>(*w, "TabItem3"));
+    auto *memo = control<QPlainTextEdit>(*w, "meVervangen");
+    QCOMPARE(memo->document()->blockCount(), 300);
+    QTRY_VERIFY(memo->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(memo->verticalScrollBar()->value(), 0);
+    QCOMPARE(memo->textCursor().position(), 0);
+}
+
+void TestWindow::firstSizeFitsTheScreen()
+{
+    TformVelkaro w(&m_dialogs);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect area = w.screen()->availableGeometry();
+    QVERIFY2(area.contains(w.frameGeometry()),
+             qPrintable(u"window at %1,%2 of %3 x %4 on a screen area of %5 x %6"_s.arg(w.x())
+                            .arg(w.y()).arg(w.width()).arg(w.height()).arg(area.width()).arg(area.height())));
+    // Where the designed size fits, it is the size, at the designed place.
+    if (area.width() >= 150 + 1412 + 16 && area.height() >= 50 + 596 + 48) {
+        QCOMPARE(w.size(), QSize(1412, 596));
+        QCOMPARE(w.pos(), QPoint(150, 50));
+    }
+}
+
+void TestWindow::smallestWindowKeepsEveryPageUsable()
+{
+    auto w = shownWindow();
+    w->resize(100, 100);
+    QTRY_VERIFY(w->width() > 100);
+    auto *tabs = control<QTabWidget>(*w, "tcData");
+    // Every control of every page lies whole inside its page.
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *shown = tabs->currentWidget();
+        const QList<QWidget *> controls = shown->findChildren<QWidget *>();
+        for (QWidget *c : controls) {
+            if (!c->isVisibleTo(shown) || c->objectName().isEmpty() || c->objectName().startsWith(u"qt_"_s))
+                continue;
+            const QRect inPage(c->mapTo(shown, QPoint(0, 0)), c->size());
+            QVERIFY2(shown->rect().contains(inPage),
+                     qPrintable(c->objectName() + u" is cut off on the page "_s + tabs->tabText(page)));
+        }
+    }
+    // The edits keep room to show what they hold.
+    for (const char *name : {"edTitel", "edDescription", "edLeesDir", "edWoordfile", "edZoek"})
+        QVERIFY2(control<QWidget>(*w, name)->width() >= 150, name);
+}
+
+void TestWindow::transcriptsNamedAtStartOpenAsIfChosen()
+{
+    writeFile(path(u"a.ctm"_s), transcript);
+    auto w = shownWindow();
+    // A relative name is taken in the working folder, as a shell gives it.
+    w->openTranscripts({u"missing.ctm"_s, u"a.ctm"_s});
+
+    QCOMPARE(m_dialogs.messageBoxes.size(), 1);
+    QVERIFY2(m_dialogs.messageBoxes[0].text.startsWith(u"Cannot open file \""_s + path(u"missing.ctm"_s)),
+             qPrintable(m_dialogs.messageBoxes[0].text));
+    QCOMPARE(gridRow(*w, 0), u"5|Number of CTM-words (total)"_s);
+    QCOMPARE(labelText(*w, "laFooter1"), u"a.ctm"_s);
+    QCOMPARE(w->logic().state().fnCTM, path(u"a.ctm"_s));
+
+    // As if chosen with "Open": the next Open shows it in its name box.
+    m_dialogs.answers = {std::nullopt};
+    clickMenuItem(*w, "miOpen");
+    QCOMPARE(m_dialogs.fileDialogs.size(), 1);
+    QCOMPARE(m_dialogs.fileDialogs[0].nameBox, path(u"a.ctm"_s));
 }
 
 QTEST_MAIN(TestWindow)

@@ -1,6 +1,7 @@
 #include "SpeedButton.h"
 
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 namespace {
@@ -11,7 +12,9 @@ SpeedButton::SpeedButton(const QString &text, QWidget *parent)
     : QAbstractButton(parent)
 {
     setText(text);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it; a mouse press leaves the focus
+    // where it was (so the search edit is not left by a click here).
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     QFont bold = font();
     bold.setBold(true);
@@ -33,4 +36,10 @@ void SpeedButton::paintEvent(QPaintEvent *)
     const QRect textRect = rect().adjusted(textIndent, 0, -textIndent, 0);
     painter.drawItemText(textRect, Qt::AlignLeading | Qt::AlignVCenter, palette(), isEnabled(), text(),
                          QPalette::ButtonText);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(2, 2, -2, -2);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }

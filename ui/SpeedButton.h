@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 
 // The flat corner button of the Settings page: bold text at the leading edge,
-// no icon, and it never takes the keyboard focus, so pressing it leaves the
-// focus where the user had it.
+// no icon. Tab gives it the keyboard focus, a mouse press never does, so
+// clicking it leaves the focus where the user had it.
 class SpeedButton : public QAbstractButton
 {
     Q_OBJECT

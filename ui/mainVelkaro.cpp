@@ -7,9 +7,12 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +24,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -96,15 +100,16 @@ QFrame *bar(const QString &name, int height)
     return frame;
 }
 
-// The remembered name goes into the name box whole, so accepting it again
-// opens the same file while the dialog stands in its start folder;
-// selectFile() would keep only the name part, or move to the file's folder.
-void showInNameBox(QFileDialog &dialog, const QString &fileName)
+// The remembered name goes into the name box as a path from the start
+// folder ("journaal.ctm" beside it, "../b/journaal.ctm" elsewhere), so
+// accepting it again opens the same file while the dialog stays in its start
+// folder; a full path would move the dialog to the file's folder.
+void showInNameBox(QFileDialog &dialog, const QString &startFolder, const QString &fileName)
 {
-    if (auto *nameBox = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s))
-        nameBox->setText(fileName);
-    else
+    if (startFolder.isEmpty() || QFileInfo(fileName).isRelative())
         dialog.selectFile(fileName);
+    else
+        dialog.selectFile(QDir(startFolder).relativeFilePath(fileName));
 }
 
 const QStringList openFilters{u"CTM-files (*.ctm)"_s, u"Text-files (*.txt)"_s, u"All files (*.*)"_s};
@@ -140,7 +145,7 @@ TformVelkaro::TformVelkaro(IDialogRunner *dialogs, QWidget *parent)
     bands->addWidget(createPages(), 1);
     bands->addWidget(createFooter());
     setCentralWidget(client);
-    resize(1412, 596);
+    resize(firstSize());
 
     FormCreate();
 }
@@ -157,6 +162,31 @@ void TformVelkaro::FormCreate()
     // A failing step has been shown and stops the sequence; the window still
     // opens, in whatever state the steps before it left.
     runHandler([this] { m_logic.FormCreate(); });
+}
+
+void TformVelkaro::openTranscripts(const QStringList &fileNames)
+{
+    // One after another, each as its own "Open": a file that cannot be read
+    // is reported and the next one still opens.
+    for (const QString &fileName : fileNames)
+        runHandler([&] { m_logic.openTranscriptFile(QFileInfo(fileName).absoluteFilePath()); });
+}
+
+QRect TformVelkaro::availableArea() const
+{
+    const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    // Room for the frame a window manager adds, which is not known before
+    // the window is first shown.
+    return shownOn ? shownOn->availableGeometry().adjusted(0, 0, -frameAllowance.width(), -frameAllowance.height())
+                   : QRect();
+}
+
+QSize TformVelkaro::firstSize() const
+{
+    // The designed size wherever it fits; on a small screen, or a large
+    // scale factor, the available area.
+    const QRect area = availableArea();
+    return area.isEmpty() ? designedSize : designedSize.boundedTo(area.size()).expandedTo(minimumSizeHint());
 }
 
 // ---------------------------------------------------------------------------
@@ -290,11 +320,16 @@ QWidget *TformVelkaro::createSettingsPage()
     Panel7 = named(new QWidget, u"Panel7"_s);
     Panel7->setFixedHeight(40);
     auto *panel = new QHBoxLayout(Panel7);
-    panel->setContentsMargins(20, 5, 0, 10);
+    // Panel7 lies inside the group's frame: its 20 count from the group's
+    // edge, as for the edits above it.
+    panel->setContentsMargins(insideFrame(gbSettings, {20, 5, 0, 10}).left(), 5, 0, 10);
     panel->setSpacing(20);
     btSlaInstellingenOp = named(new SpeedButton(u"Save these settings"_s), u"btSlaInstellingenOp"_s);
     btSlaInstellingenOp->setFixedSize(181, 25);
-    laFilenaam = named(new QLabel(u"laFilenaam"_s), u"laFilenaam"_s);
+    // Empty rather than its designed "laFilenaam": every start that gets as
+    // far as the settings file writes it, and one that fails before shows
+    // nothing here.
+    laFilenaam = named(new QLabel, u"laFilenaam"_s);
     panel->addWidget(btSlaInstellingenOp);
     panel->addWidget(laFilenaam, 1);
     group->addWidget(Panel7);
@@ -519,6 +554,9 @@ void TformVelkaro::appendMemoLines(Memo memo, const QStringList &lines)
     QPlainTextEdit *target = memoFor(memo);
     target->setUpdatesEnabled(false);
     target->appendPlainText(lines.join(u'\n'));
+    // The memo's cursor stood where the text went in and moved to its end
+    // with it, so the memo would open scrolled to its last line.
+    target->moveCursor(QTextCursor::Start);
     target->setUpdatesEnabled(true);
 }
 
@@ -564,7 +602,15 @@ void TformVelkaro::setActivePage(Page page)
 
 void TformVelkaro::setWindowPosition(int left, int top)
 {
-    move(left, top);
+    // The position asked for, moved only as far as keeps the window on the
+    // screen where it would reach past the available area.
+    QPoint position(left, top);
+    const QRect area = availableArea();
+    if (!area.isEmpty()) {
+        position.setX(qMax(area.left(), qMin(left, area.right() + 1 - width())));
+        position.setY(qMax(area.top(), qMin(top, area.bottom() + 1 - height())));
+    }
+    move(position);
 }
 
 void TformVelkaro::closeWindow()
@@ -577,8 +623,9 @@ void TformVelkaro::closeWindow()
 
 bool TformVelkaro::executeOpenDialog(const OpenDialogRequest &request, QString *fileName)
 {
+    // The desktop's own dialog where it offers one (Qt decides), Qt's
+    // otherwise; the same for the other two dialogs.
     QFileDialog dialog(this);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a missing file is accepted; reading it then fails.
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -588,18 +635,21 @@ bool TformVelkaro::executeOpenDialog(const OpenDialogRequest &request, QString *
     if (!startFolder.isEmpty())
         dialog.setDirectory(startFolder);
     if (!request.fileName.isEmpty())
-        showInNameBox(dialog, request.fileName);
-    return m_dialogs->runFileDialog(dialog, fileName);
+        showInNameBox(dialog, startFolder, request.fileName);
+    if (!m_dialogs->runFileDialog(dialog, fileName))
+        return false;
+    // A name box holding "../b/journaal.ctm" comes back as ".../a/../b/...".
+    *fileName = QDir::cleanPath(*fileName);
+    return true;
 }
 
 bool TformVelkaro::executeSaveDialog(const QString &proposedName, QString *fileName)
 {
     QFileDialog dialog(this);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // The caller replaces an existing file without a question.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The name proposed is the opened transcript's own: the dialog asks, as
+    // the desktop's dialogs do, before an existing file is replaced.
     if (!proposedName.isEmpty())
         dialog.selectFile(proposedName);
     return m_dialogs->runFileDialog(dialog, fileName);
@@ -608,7 +658,6 @@ bool TformVelkaro::executeSaveDialog(const QString &proposedName, QString *fileN
 bool TformVelkaro::selectDirectory(const QString &prompt, const QString &startDir, QString *directory)
 {
     QFileDialog dialog(this, prompt);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     const QString startFolder = FileNames::dialogStartFolder(startDir);

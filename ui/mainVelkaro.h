@@ -40,6 +40,13 @@ public:
 
     const VelkaroLogic &logic() const { return m_logic; }
 
+    // Opens each transcript as if chosen with "Open", in order; for the
+    // files named on the command line, once the window is shown.
+    void openTranscripts(const QStringList &fileNames);
+
+    // The client size the window is designed for.
+    static constexpr QSize designedSize{1412, 596};
+
     // IVelkaroDisplay
     void setLabelText(Label label, const QString &text) override;
     QString editText(Edit edit) const override;
@@ -75,6 +82,9 @@ protected:
 
 private:
     void FormCreate();
+    // The screen's available area less room for the window frame.
+    QRect availableArea() const;
+    QSize firstSize() const;
     // Runs a user action through the logic, which shows an escaped error.
     void runHandler(const std::function<void()> &action);
 
@@ -92,6 +102,8 @@ private:
     QLineEdit *editFor(Edit edit) const;
     QPlainTextEdit *memoFor(Memo memo) const;
     QWidget *pageFor(Page page) const;
+
+    static constexpr QSize frameAllowance{16, 48};
 
     std::unique_ptr<IDialogRunner> m_ownDialogs;
     IDialogRunner *m_dialogs = nullptr;

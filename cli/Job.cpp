@@ -1,0 +1,135 @@
+#include "Job.h"
+
+#include "Session.h"
+#include "StandardStreams.h"
+#include "TextSession.h"
+#include "TextTranscript.h"
+#include "UnifiedDiff.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// File dialogs hand over full names, and messages show them; so do we.
+QString fullName(const QString &name)
+{
+    return QFileInfo(name).absoluteFilePath();
+}
+
+TextTranscript::Kind kindOf(Plan::Format format)
+{
+    switch (format) {
+    case Plan::Format::Stm: return TextTranscript::Kind::Stm;
+    case Plan::Format::WebVtt: return TextTranscript::Kind::WebVtt;
+    default: return TextTranscript::Kind::Srt;
+    }
+}
+
+} // namespace
+
+Job::Job(const Plan &plan, Session &session, TextSession &textSession)
+    : m_plan(plan)
+    , m_session(session)
+    , m_textSession(textSession)
+{
+}
+
+QString Job::outputFileFor(const QString &transcript) const
+{
+    if (!m_plan.writes())
+        return QString();
+    switch (m_plan.output) {
+    case Plan::Output::File: return fullName(m_plan.outputName);
+    case Plan::Output::Folder: return QDir(m_plan.outputName).absoluteFilePath(QFileInfo(transcript).fileName());
+    default: return QString();
+    }
+}
+
+void Job::run(const QString &transcript, bool withName)
+{
+    // Standard input by the name the system gives it, so that it is read as
+    // a file is (at once when it is one, `< in.ctm`), with the same limits.
+    const QString input = isStandardStream(transcript) ? QStringLiteral("/dev/stdin") : fullName(transcript);
+    const QString output = outputFileFor(transcript);
+    const bool rowsApart = m_plan.diff
+        || (m_plan.writes() && (m_plan.output == Plan::Output::StandardOutput || writesToAStream(output)));
+
+    const Outcome outcome = m_plan.formatOf(transcript) == Plan::Format::Ctm ? runCtm(transcript, input, output)
+                                                                              : runText(transcript, input, output);
+
+    if (m_plan.diff) {
+        printBytes(stdout, outcome.diff);
+        std::fflush(stdout);
+    }
+    std::FILE *rows = rowsApart ? stderr : stdout;
+    if (withName)
+        print(rows, transcript + u'\n');
+    for (int row = 0; row < rowCount; ++row)
+        print(rows, QStringLiteral("%1\t%2\n").arg(outcome.rows[row]).arg(Statistics::description(row)));
+    std::fflush(rows);
+}
+
+Job::Outcome Job::runCtm(const QString &transcript, const QString &input, const QString &output)
+{
+    Outcome outcome;
+    m_session.openTranscript(Transcript::read(input, m_plan.ctmRules));
+    outcome.rows[0] = m_session.deWoordenCount();
+    outcome.rows[1] = m_session.deWoordenU().count();
+    outcome.rows[2] = m_session.deHoofd().count();
+    outcome.rows[3] = m_session.selectUniqueWords().size();
+    std::vector<Session::RewrittenLine> rewritten;
+    const Session::Replacements replaced = m_session.replaceWords(m_plan.diff ? &rewritten : nullptr);
+    if (replaced.failure)
+        std::rethrow_exception(replaced.failure);
+    outcome.rows[4] = qsizetype(replaced.lines.size());
+
+    if (m_plan.writes()) {
+        if (m_plan.output == Plan::Output::StandardOutput)
+            writeToStandardOutput(m_session, m_plan.ctmFormat);
+        else
+            m_session.saveTranscript(output, m_plan.ctmFormat);
+    }
+    if (m_plan.diff) {
+        const TextLines &lines = m_session.deCTM().lines();
+        std::vector<ChangedLine> changed;
+        for (Session::RewrittenLine &line : rewritten) {
+            if (lines.utf8At(line.line) != line.before)
+                changed.push_back({line.line, std::move(line.before)});
+        }
+        outcome.diff = unifiedDiff(
+            transcript, lines.count(), [&lines](qsizetype i) { return lines.utf8At(i); }, changed, true);
+    }
+    return outcome;
+}
+
+Job::Outcome Job::runText(const QString &transcript, const QString &input, const QString &output)
+{
+    Outcome outcome;
+    TextTranscript text = TextTranscript::read(input, kindOf(m_plan.formatOf(transcript)));
+    m_textSession.openTranscript(text);
+    outcome.rows[0] = m_textSession.wordCount();
+    outcome.rows[1] = m_textSession.uniqueWords().count();
+    outcome.rows[2] = m_session.deHoofd().count();
+    outcome.rows[3] = m_textSession.selectUniqueWords(m_session.deHoofd()).size();
+    outcome.rows[4] = m_textSession.replaceWords(text);
+
+    if (m_plan.writes()) {
+        if (m_plan.output == Plan::Output::StandardOutput)
+            writeToStandardOutput(text);
+        else
+            text.save(output);
+    }
+    if (m_plan.diff) {
+        std::vector<ChangedLine> changed;
+        for (qsizetype i = 0; i < text.lineCount(); ++i) {
+            if (text.line(i) != text.lineAsRead(i))
+                changed.push_back({i, text.lineAsRead(i).toByteArray()});
+        }
+        const qsizetype count = text.lineCount();
+        outcome.diff = unifiedDiff(
+            transcript, count, [&text](qsizetype i) { return text.line(i); }, changed,
+            count == 0 || !text.lineBreak(count - 1).isEmpty());
+    }
+    return outcome;
+}

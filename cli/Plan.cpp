@@ -1,0 +1,177 @@
+#include "Plan.h"
+
+#include "StandardStreams.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+int usageError(const QCommandLineParser &parser, const QString &problem)
+{
+    print(stderr, QStringLiteral("velkaro-cli: %1\n\n%2").arg(problem, parser.helpText()));
+    return UsageError;
+}
+
+std::optional<Plan::Format> formatNamed(const QString &name)
+{
+    if (name == u"ctm")
+        return Plan::Format::Ctm;
+    if (name == u"stm")
+        return Plan::Format::Stm;
+    if (name == u"srt")
+        return Plan::Format::Srt;
+    if (name == u"vtt")
+        return Plan::Format::WebVtt;
+    return std::nullopt;
+}
+
+} // namespace
+
+Plan::Format Plan::formatOf(const QString &transcript) const
+{
+    if (format)
+        return *format;
+    const qsizetype dot = transcript.lastIndexOf(u'.');
+    const qsizetype slash = transcript.lastIndexOf(u'/');
+    if (dot > slash + 1) {
+        if (const std::optional<Format> byName = formatNamed(transcript.sliced(dot + 1).toLower()))
+            return *byName;
+    }
+    return Format::Ctm;
+}
+
+std::optional<Plan> makePlan(int *exitCode)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes the capital-word list's spelling into CTM transcripts (and STM,\n"
+        "SRT and WebVTT ones).\n"
+        "\n"
+        "Reads the capital-word list, then opens, processes and saves each\n"
+        "transcript as the Velkaro window does. For each transcript it prints\n"
+        "rows 0 to 4 of the statistics (number, tab, description); with\n"
+        "--output-dir or several transcripts each block is preceded by the\n"
+        "transcript's name on a line of its own, and the counts of rows 0 and 1\n"
+        "add up over the run as they do in one window session. On failure it\n"
+        "prints the message to standard error, exits 1 and leaves an existing\n"
+        "output file untouched.\n"
+        "\n"
+        "A transcript named - is read from standard input; --output - writes to\n"
+        "standard output, and so does a run on - alone without --output. The\n"
+        "rows then go to standard error, as they do with --diff and whenever\n"
+        "the output is not a regular file (/dev/stdout, a pipe) or is the file\n"
+        "that standard output goes to.\n"
+        "\n"
+        "Transcripts named *.stm (NIST segment time marks), *.srt or *.vtt\n"
+        "(subtitles) have their words found in their text (Unicode word\n"
+        "boundaries) and every one of them looked up in the list; everything\n"
+        "else (times, cue numbers, speaker fields, comments, tags, headers) is\n"
+        "kept as it is, and so are the byte-order mark, or its absence, and the\n"
+        "line breaks. The rows count words. --plain and --nist concern CTM only.\n"
+        "\n"
+        "When several transcripts are given, one that fails is reported as\n"
+        "\"velkaro-cli: FILE: message\", the run goes on with the next, and it\n"
+        "ends with the number of transcripts that failed.\n"
+        "\n"
+        "Exit status: 0 when every transcript was processed (also when nothing\n"
+        "changed in it), 1 when the word list or a transcript could not be read,\n"
+        "processed or written, 2 for a command line it cannot follow."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption wordsOption({QStringLiteral("w"), QStringLiteral("words")},
+                                         QStringLiteral("The capital-word list."), QStringLiteral("WORDFILE"));
+    const QCommandLineOption outputOption(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Where to save the processed transcript (- for standard output)."), QStringLiteral("OUTFILE"));
+    const QCommandLineOption outputDirOption(
+        QStringLiteral("output-dir"),
+        QStringLiteral("Save each processed transcript in DIR under its own file name."), QStringLiteral("DIR"));
+    const QCommandLineOption plainOption(
+        QStringLiteral("plain"),
+        QStringLiteral("Write no byte-order mark and end lines with LF instead of CR LF."));
+    const QCommandLineOption nistOption(
+        QStringLiteral("nist"),
+        QStringLiteral("Read CTM as NIST defines it: lines of five fields (no confidence) are words too, ';;' "
+                       "comment lines and blank lines are kept as they are and hold no word. Writes as --plain "
+                       "does, since NIST's tools refuse a byte-order mark."));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("Read every transcript as FORMAT (ctm, stm, srt or vtt) whatever its name."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption dryRunOption(
+        QStringLiteral("dry-run"), QStringLiteral("Read and process, print the rows, write nothing."));
+    const QCommandLineOption diffOption(
+        QStringLiteral("diff"),
+        QStringLiteral("Print the lines that change as a unified diff (3 lines of context; the lines' text, "
+                       "without the byte-order mark and line breaks). Writes nothing unless --output or "
+                       "--output-dir is given too."));
+    parser.addOptions({wordsOption, outputOption, outputDirOption, plainOption, nistOption, formatOption,
+                       dryRunOption, diffOption});
+    parser.addPositionalArgument(QStringLiteral("TRANSCRIPT"),
+                                 QStringLiteral("The transcript(s) to process (- for standard input)."),
+                                 QStringLiteral("TRANSCRIPT..."));
+
+    *exitCode = Success;
+    if (!parser.parse(QCoreApplication::arguments())) {
+        *exitCode = usageError(parser, parser.errorText());
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(Success);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+
+    Plan plan;
+    plan.transcripts = parser.positionalArguments();
+    plan.dryRun = parser.isSet(dryRunOption);
+    plan.diff = parser.isSet(diffOption);
+    auto refuse = [&](const QString &problem) {
+        *exitCode = usageError(parser, problem);
+        return std::nullopt;
+    };
+    if (!parser.isSet(wordsOption))
+        return refuse(QStringLiteral("no capital-word list given (--words)"));
+    if (plan.transcripts.isEmpty())
+        return refuse(QStringLiteral("no transcript given"));
+    const bool previewOnly = plan.dryRun || plan.diff;
+    if (parser.isSet(outputOption) && parser.isSet(outputDirOption))
+        return refuse(QStringLiteral("give either --output or --output-dir"));
+    // Standard input alone, and nowhere to write: a filter, writing to
+    // standard output.
+    const bool filter = plan.transcripts.size() == 1 && isStandardStream(plan.transcripts.first());
+    if (!parser.isSet(outputOption) && !parser.isSet(outputDirOption) && !previewOnly && !filter)
+        return refuse(QStringLiteral("give either --output or --output-dir"));
+    if (parser.isSet(outputOption) && plan.transcripts.size() > 1)
+        return refuse(QStringLiteral("several transcripts need --output-dir"));
+    if (std::count_if(plan.transcripts.cbegin(), plan.transcripts.cend(), isStandardStream) > 1)
+        return refuse(QStringLiteral("standard input (-) can be read only once"));
+    if (parser.isSet(formatOption)) {
+        plan.format = formatNamed(parser.value(formatOption));
+        if (!plan.format)
+            return refuse(QStringLiteral("unknown format \"%1\" (ctm, stm, srt or vtt)").arg(parser.value(formatOption)));
+    }
+
+    plan.wordList = parser.value(wordsOption);
+    if (parser.isSet(outputOption)) {
+        plan.outputName = parser.value(outputOption);
+        plan.output = isStandardStream(plan.outputName) ? Plan::Output::StandardOutput : Plan::Output::File;
+    } else if (parser.isSet(outputDirOption)) {
+        plan.outputName = parser.value(outputDirOption);
+        plan.output = Plan::Output::Folder;
+    } else if (filter && !previewOnly) {
+        plan.output = Plan::Output::StandardOutput;
+    }
+    if (plan.writes() && plan.output == Plan::Output::Folder && std::any_of(plan.transcripts.cbegin(), plan.transcripts.cend(), isStandardStream))
+        return refuse(QStringLiteral("standard input (-) has no file name to save under in --output-dir"));
+    if (plan.writes() && plan.output == Plan::Output::StandardOutput && plan.diff)
+        return refuse(QStringLiteral("--diff and --output - cannot share standard output"));
+
+    if (parser.isSet(plainOption) || parser.isSet(nistOption))
+        plan.ctmFormat = TextFile::Format{false, false};
+    if (parser.isSet(nistOption))
+        plan.ctmRules = Transcript::Rules::Nist;
+    return plan;
+}

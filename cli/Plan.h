@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TextFile.h"
+#include "Transcript.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What one run of velkaro-cli is to do, from its command line.
+struct Plan
+{
+    enum class Format { Ctm, Stm, Srt, WebVtt };
+    enum class Output { None, File, StandardOutput, Folder };
+
+    QString wordList;
+    // As given; "-" is standard input.
+    QStringList transcripts;
+    Output output = Output::None;
+    // The file of --output or the folder of --output-dir.
+    QString outputName;
+    // Forced by --format; otherwise each transcript's own name decides.
+    std::optional<Format> format;
+    TextFile::Format ctmFormat;
+    Transcript::Rules ctmRules = Transcript::Rules::Velkaro;
+    bool dryRun = false;
+    bool diff = false;
+
+    // True when a result is to be written somewhere.
+    bool writes() const { return !dryRun && output != Output::None; }
+    Format formatOf(const QString &transcript) const;
+};
+
+// "-" names standard input as a transcript, standard output as --output.
+inline bool isStandardStream(const QString &name)
+{
+    return name == u"-";
+}
+
+enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
+
+// The plan of the command line of the running application. Prints --help,
+// --version and usage errors itself; then `exitCode` says how to end.
+std::optional<Plan> makePlan(int *exitCode);

@@ -1,0 +1,64 @@
+#include "UnifiedDiff.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype context = 3;
+
+// "12,7", or "12" for a hunk of one line, as diff writes them.
+QByteArray range(qsizetype start, qsizetype length)
+{
+    QByteArray text = QByteArray::number(start + 1);
+    if (length != 1)
+        text += ',' + QByteArray::number(length);
+    return text;
+}
+
+} // namespace
+
+QByteArray unifiedDiff(const QString &name, qsizetype lineCount, const std::function<QByteArrayView(qsizetype)> &now,
+                       const std::vector<ChangedLine> &changed, bool lastLineHasBreak)
+{
+    QByteArray out;
+    if (changed.empty())
+        return out;
+    const QByteArray label = name.toLocal8Bit();
+    out += "--- a/" + label + "\n+++ b/" + label + '\n';
+    auto addLine = [&](char mark, qsizetype line, QByteArrayView text) {
+        out += mark;
+        out += text;
+        out += '\n';
+        if (line == lineCount - 1 && !lastLineHasBreak)
+            out += "\\ No newline at end of file\n";
+    };
+
+    for (size_t first = 0; first < changed.size();) {
+        size_t last = first;
+        while (last + 1 < changed.size() && changed[last + 1].line - changed[last].line - 1 <= 2 * context)
+            ++last;
+        const qsizetype start = std::max<qsizetype>(0, changed[first].line - context);
+        const qsizetype end = std::min(lineCount, changed[last].line + 1 + context);
+        out += "@@ -" + range(start, end - start) + " +" + range(start, end - start) + " @@\n";
+
+        size_t k = first;
+        for (qsizetype i = start; i < end;) {
+            if (k > last || changed[k].line != i) {
+                addLine(' ', i, now(i));
+                ++i;
+                continue;
+            }
+            size_t runEnd = k;
+            while (runEnd + 1 <= last && changed[runEnd + 1].line == changed[runEnd].line + 1)
+                ++runEnd;
+            for (size_t r = k; r <= runEnd; ++r)
+                addLine('-', changed[r].line, changed[r].before);
+            for (size_t r = k; r <= runEnd; ++r)
+                addLine('+', changed[r].line, now(changed[r].line));
+            i = changed[runEnd].line + 1;
+            k = runEnd + 1;
+        }
+        first = last + 1;
+    }
+    return out;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// A line that a job changed: its number (from 0) and its text before.
+struct ChangedLine
+{
+    qsizetype line;
+    QByteArray before;
+};
+
+// The changes as `diff -u` prints them between the text before and after:
+// "--- a/NAME" and "+++ b/NAME", then hunks "@@ -l,n +l,n @@" with three
+// lines of context, two changes sharing a hunk when at most six unchanged
+// lines lie between them, and the lines of a run of changes first as they
+// were ("-"), then as they are ("+"). Nothing when nothing changed.
+//
+// `changed` is in line order and holds only lines whose text differs;
+// `now(i)` is line i as it stands. Each line is printed with LF; when the
+// text's last line has no line break, "\ No newline at end of file"
+// follows it.
+QByteArray unifiedDiff(const QString &name, qsizetype lineCount, const std::function<QByteArrayView(qsizetype)> &now,
+                       const std::vector<ChangedLine> &changed, bool lastLineHasBreak);

@@ -1,0 +1,57 @@
+#include "TextSession.h"
+
+#include "LineFields.h"
+#include "TextTranscript.h"
+
+#include <QHash>
+
+void TextSession::openTranscript(const TextTranscript &transcript)
+{
+    // Each distinct spelling goes to the sorted list once, in the order met,
+    // which keeps the first of equal words as adding each word would.
+    QHash<QStringView, bool> met;
+    QStringList spellings;
+    for (qsizetype k = 0; k < transcript.wordCount(); ++k) {
+        const QStringView word = transcript.word(k);
+        bool &seen = met[word];
+        if (!seen)
+            spellings.append(word.toString());
+        seen = true;
+    }
+    m_wordCount += transcript.wordCount();
+    m_uniqueWords.addAll(spellings);
+}
+
+QStringList TextSession::selectUniqueWords(const SortedWordList &deHoofd)
+{
+    QStringList kept;
+    QStringList shown;
+    for (qsizetype i = 0; i < m_uniqueWords.count(); ++i) {
+        const QStringView word = trimBlanks(m_uniqueWords.view(i));
+        const qsizetype found = deHoofd.indexOf(word);
+        // As in Session: an entry holding a NUL is never written into a text.
+        if (found < 0 || deHoofd.view(found).contains(QChar(0)))
+            continue;
+        kept.append(deHoofd.at(found));
+        shown.append(word.toString());
+    }
+    m_uniqueWords.setSorted(false);
+    m_uniqueWords.assign(kept);
+    m_uniqueWords.setSorted(true);
+    return shown;
+}
+
+qsizetype TextSession::replaceWords(TextTranscript &transcript) const
+{
+    // One look-up per distinct spelling: a collation costs far more than a hash.
+    QHash<QString, QString> spellingOf;
+    return transcript.replaceWords([&](QStringView word) {
+        const QString key = word.toString();
+        auto it = spellingOf.constFind(key);
+        if (it == spellingOf.constEnd()) {
+            const qsizetype entry = m_uniqueWords.indexOf(word);
+            it = spellingOf.insert(key, entry < 0 ? QString() : m_uniqueWords.at(entry));
+        }
+        return *it;
+    });
+}

@@ -1,0 +1,280 @@
+// The transcript formats beyond the window's CTM: NIST's own CTM (comments,
+// blank lines, five fields) and the running text of STM, SRT and WebVTT.
+
+#include "Session.h"
+#include "TestFixture.h"
+#include "TextFile.h"
+#include "TextSession.h"
+#include "TextTranscript.h"
+#include "Transcript.h"
+
+#include <QTest>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+using Kind = TextTranscript::Kind;
+
+Q_DECLARE_METATYPE(TextTranscript::Kind)
+
+namespace {
+
+TextTranscript fromBytes(const QByteArray &bytes, Kind kind)
+{
+    auto block = std::make_shared<BulkMemory::Block>(size_t(bytes.size()));
+    if (!bytes.isEmpty())
+        std::memcpy(block->data(), bytes.constData(), size_t(bytes.size()));
+    return TextTranscript::fromBytes(block, kind);
+}
+
+QStringList wordsOf(const TextTranscript &t)
+{
+    QStringList words;
+    for (qsizetype k = 0; k < t.wordCount(); ++k)
+        words.append(t.word(k).toString());
+    return words;
+}
+
+} // namespace
+
+class TestTranscriptFormats : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void wordsOfTheText_data();
+    void wordsOfTheText();
+    void unchangedTextKeepsEveryByte_data();
+    void unchangedTextKeepsEveryByte();
+    void replacingKeepsTheRestOfTheLine();
+    void malformedTextIsRefused();
+    void textSessionCountsLikeSession();
+
+    void nistLines_data();
+    void nistLines();
+    void nistRefusesShortLines_data();
+    void nistRefusesShortLines();
+    void rewrittenLinesAreReported();
+};
+
+void TestTranscriptFormats::wordsOfTheText_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::addRow("srt: numbers, timings and tags are not words")
+        << Kind::Srt << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n{\\an8}<i>hello</i> <font color=\"red\">world</font>\n")
+        << QStringList{u"hello"_s, u"world"_s};
+    QTest::addRow("srt: text after a stray blank line inside a cue is text")
+        << Kind::Srt << QByteArray("7\n00:00:01,000 --> 00:00:02,000\none\n\ntwo\n") << QStringList{u"one"_s, u"two"_s};
+    QTest::addRow("srt: the next cue's number without a blank line before it")
+        << Kind::Srt << QByteArray("1\n00:00:01,000 --> 00:00:02,000\none\n2\n00:00:03,000 --> 00:00:04,000\ntwo\n")
+        << QStringList{u"one"_s, u"two"_s};
+    QTest::addRow("srt: a lone < or { is text")
+        << Kind::Srt << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na < b {c}\n")
+        << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::addRow("word boundaries: apostrophes join, hyphens split, numbers count")
+        << Kind::Srt << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nit's jean-luc's 3,5 km!\n")
+        << QStringList{u"it's"_s, u"jean"_s, u"luc's"_s, u"3,5"_s, u"km"_s};
+    QTest::addRow("vtt: header, NOTE, STYLE and REGION blocks and identifiers hold no words")
+        << Kind::WebVtt
+        << QByteArray("WEBVTT header words\nKind: captions\n\nNOTE note words\nmore note\n\nSTYLE\n::cue { x }\n\n"
+                      "REGION\nid:r1\n\ncue-id words\n00:01.000 --> 00:02.000 region:r1\ncue text\n")
+        << QStringList{u"cue"_s, u"text"_s};
+    QTest::addRow("vtt: entities and voice, class and time tags are not words")
+        << Kind::WebVtt
+        << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\n<v Anna Smith>fish &amp; <00:01.500><c.x>chips</c>&#39;</v>\n")
+        << QStringList{u"fish"_s, u"chips"_s};
+    QTest::addRow("vtt: a block that is not a cue holds no words")
+        << Kind::WebVtt << QByteArray("WEBVTT\n\nstray words\nhere\n\n00:01.000 --> 00:02.000\nyes\n")
+        << QStringList{u"yes"_s};
+    QTest::addRow("vtt: a cue straight after the header line")
+        << Kind::WebVtt << QByteArray("WEBVTT\n00:01.000 --> 00:02.000\nyes\n") << QStringList{u"yes"_s};
+    QTest::addRow("stm: fields, label, comments and blank lines hold no words")
+        << Kind::Stm
+        << QByteArray(";; LABEL \"O\" \"Overall\" \"x\"\n\nfile A spk 0.0 1.0 <O,F> { uh / @ } hello\n"
+                      "file\tA\tspk\t1.0\t2.0\tworld (again)\n")
+        << QStringList{u"uh"_s, u"hello"_s, u"world"_s, u"again"_s};
+    QTest::addRow("stm: no text, or the segment left out of scoring")
+        << Kind::Stm << QByteArray("file A spk 0.0 1.0\nfile A spk 0.0\nfile A spk 1.0 2.0 IGNORE_TIME_SEGMENT_IN_SCORING\n")
+        << QStringList{};
+}
+
+void TestTranscriptFormats::wordsOfTheText()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, words);
+    QCOMPARE(wordsOf(fromBytes(text, kind)), words);
+}
+
+void TestTranscriptFormats::unchangedTextKeepsEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray cue("1\r\n00:00:01,000 --> 00:00:02,000\r\nutrecht\r\n");
+    QTest::addRow("byte-order mark and CR LF") << "\xEF\xBB\xBF" + cue;
+    QTest::addRow("LF, no byte-order mark") << QByteArray(cue).replace("\r\n", "\n");
+    QTest::addRow("CR alone") << QByteArray(cue).replace("\r\n", "\r");
+    QTest::addRow("mixed line breaks, LF CR is two") << QByteArray("1\r00:00:01,000 --> 00:00:02,000\n\rutrecht\r\n\n");
+    QTest::addRow("no final line break") << cue.chopped(2);
+    QTest::addRow("empty") << QByteArray("");
+    QTest::addRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF");
+    QTest::addRow("a U+FEFF inside stays") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\xEF\xBB\xBFutrecht\n");
+}
+
+void TestTranscriptFormats::unchangedTextKeepsEveryByte()
+{
+    QFETCH(QByteArray, text);
+    for (Kind kind : {Kind::Srt, Kind::WebVtt, Kind::Stm}) {
+        TextTranscript t = fromBytes(text, kind);
+        // Words the list knows in the spelling they have already: counted,
+        // but nothing to rewrite.
+        t.replaceWords([](QStringView word) { return word.toString(); });
+        QCOMPARE(t.bytes(), text);
+    }
+}
+
+void TestTranscriptFormats::replacingKeepsTheRestOfTheLine()
+{
+    // Spellings longer and shorter than the words, one of them multi-byte:
+    // the words after them must still be found in the right places.
+    TextTranscript t = fromBytes("x A spk 0 1 <O> émile, de  utrecht.\r\n;; utrecht\r\n", Kind::Stm);
+    QCOMPARE(wordsOf(t), (QStringList{u"émile"_s, u"de"_s, u"utrecht"_s}));
+    const qsizetype replaced = t.replaceWords([](QStringView word) {
+        if (word == u"émile")
+            return u"Émile-Zola"_s;
+        if (word == u"utrecht")
+            return u"U"_s;
+        return QString();
+    });
+    QCOMPARE(replaced, 2);
+    QCOMPARE(t.bytes(), QByteArray("x A spk 0 1 <O> Émile-Zola, de  U.\r\n;; utrecht\r\n"));
+    QCOMPARE(t.lineAsRead(0), QByteArrayView("x A spk 0 1 <O> émile, de  utrecht."));
+    QCOMPARE(wordsOf(t), (QStringList{u"Émile-Zola"_s, u"de"_s, u"U"_s}));
+    // A second pass works on the text as it now stands.
+    t.replaceWords([](QStringView word) { return word == u"U" ? u"Utrecht"_s : QString(); });
+    QCOMPARE(t.line(0), QByteArrayView("x A spk 0 1 <O> Émile-Zola, de  Utrecht."));
+}
+
+void TestTranscriptFormats::malformedTextIsRefused()
+{
+    QCOMPARE(errorOf([] { fromBytes("1\n00:00:01,000 --> 00:00:02,000\nutr\xE9\x63ht\n", Kind::Srt); }),
+             noMappingMessage());
+    TempFolder dir;
+    const QString missing = dir.path(u"missing.srt"_s);
+    QVERIFY(errorOf([&] { TextTranscript::read(missing, Kind::Srt); })
+                .startsWith(u"Cannot open file \""_s + missing + u"\". "_s));
+}
+
+void TestTranscriptFormats::textSessionCountsLikeSession()
+{
+    TempFolder dir;
+    Session session;
+    session.readWordList(dir.write(u"list.txt"_s, "Utrecht\nAnna\n"));
+    TextSession words;
+    TextTranscript first = fromBytes("1\n00:00:01,000 --> 00:00:02,000\nutrecht UTRECHT en anna\n", Kind::Srt);
+    words.openTranscript(first);
+    QCOMPARE(words.wordCount(), 4);
+    // Case ignored, the first spelling stays.
+    QCOMPARE(words.uniqueWords().entries(), (QStringList{u"anna"_s, u"en"_s, u"utrecht"_s}));
+    QCOMPARE(words.selectUniqueWords(session.deHoofd()), (QStringList{u"anna"_s, u"utrecht"_s}));
+    QCOMPARE(words.uniqueWords().entries(), (QStringList{u"Anna"_s, u"Utrecht"_s}));
+    QCOMPARE(words.replaceWords(first), 3);
+    QCOMPARE(first.line(2), QByteArrayView("Utrecht Utrecht en Anna"));
+
+    // A second transcript adds up, as the window's counts do.
+    TextTranscript second = fromBytes("1\n00:00:01,000 --> 00:00:02,000\nde utrecht\n", Kind::Srt);
+    words.openTranscript(second);
+    QCOMPARE(words.wordCount(), 6);
+    QCOMPARE(words.uniqueWords().count(), 3);
+}
+
+void TestTranscriptFormats::nistLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qsizetype>("words");
+    QTest::addColumn<QByteArray>("processed");
+
+    QTest::addRow("comments and blank lines are kept and hold no word")
+        << QByteArray(";; a comment\n\n   \t\nf A 0.5 0.2 utrecht\n;;\nf A 0.7 0.2 en 0.8\n") << qsizetype(2)
+        << QByteArray(";; a comment\n\n   \t\nf A 0.5 0.2 Utrecht\n;;\nf A 0.7 0.2 en 0.8\n");
+    QTest::addRow("the separator comes from the first word line, not a comment")
+        << QByteArray(";;\ttabbed comment\nf A 0.5  0.2 utrecht\n") << qsizetype(1)
+        << QByteArray(";;\ttabbed comment\nf A 0.5 0.2 Utrecht\n");
+    QTest::addRow("a tab in the first word line")
+        << QByteArray(";; x\nf\tA 0.5 0.2 utrecht 0.9 lex spk\n") << qsizetype(1)
+        << QByteArray(";; x\nf\tA\t0.5\t0.2\tUtrecht\t0.9\tlex\tspk\n");
+    QTest::addRow("a quoted five-field word") << QByteArray("f A 0.5 0.2 \"utrecht\"\n") << qsizetype(1)
+                                              << QByteArray("f A 0.5 0.2 Utrecht\n");
+    QTest::addRow("only comments") << QByteArray(";; x\n;; y\n") << qsizetype(0) << QByteArray(";; x\n;; y\n");
+}
+
+void TestTranscriptFormats::nistLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qsizetype, words);
+    QFETCH(QByteArray, processed);
+    TempFolder dir;
+    Session session;
+    session.readWordList(dir.write(u"list.txt"_s, "Utrecht\n"));
+    session.openTranscript(Transcript::read(dir.write(u"t.ctm"_s, text), Transcript::Rules::Nist));
+    QCOMPARE(session.deWoordenCount(), words);
+    session.selectUniqueWords();
+    const Session::Replacements done = session.replaceWords();
+    QVERIFY(!done.failure);
+    const QString out = dir.path(u"out.ctm"_s);
+    session.saveTranscript(out, TextFile::Format{false, false});
+    QCOMPARE(TempFolder::read(out), processed);
+}
+
+void TestTranscriptFormats::nistRefusesShortLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("rules");
+    QTest::addColumn<QString>("message");
+    const int velkaro = int(Transcript::Rules::Velkaro);
+    const int nist = int(Transcript::Rules::Nist);
+    QTest::addRow("nist: four fields") << QByteArray(";;\nf A 0.5 0.2\n") << nist << u"List index out of bounds (4)"_s;
+    QTest::addRow("nist: one field") << QByteArray("f\n") << nist << u"List index out of bounds (2)"_s;
+    QTest::addRow("nist: a comment after a blank") << QByteArray(" ;; x\n") << nist << u"List index out of bounds (2)"_s;
+    QTest::addRow("nist: a NUL is not blank") << QByteArray("\0\n", 2) << nist << u"List index out of bounds (2)"_s;
+    QTest::addRow("nist: an empty file") << QByteArray() << nist << u"List index out of bounds (0)"_s;
+    QTest::addRow("window rules: a comment") << QByteArray(";;\nf A 0.5 0.2 w 1\n") << velkaro
+                                             << u"List index out of bounds (2)"_s;
+    QTest::addRow("window rules: five fields") << QByteArray("f A 0.5 0.2 w\n") << velkaro
+                                               << u"List index out of bounds (5)"_s;
+}
+
+void TestTranscriptFormats::nistRefusesShortLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, rules);
+    QFETCH(QString, message);
+    TempFolder dir;
+    const QString file = dir.write(u"t.ctm"_s, text);
+    Session session;
+    QCOMPARE(errorOf([&] { session.openTranscript(Transcript::read(file, Transcript::Rules(rules))); }), message);
+}
+
+void TestTranscriptFormats::rewrittenLinesAreReported()
+{
+    TempFolder dir;
+    Session session;
+    session.readWordList(dir.write(u"list.txt"_s, "Utrecht\n"));
+    session.openTranscript(dir.write(u"t.ctm"_s, "f 1 0 1 utrecht 1\nf 1 0 1 en 1\nf  1 0 1 Utrecht 1\n"));
+    session.selectUniqueWords();
+    std::vector<Session::RewrittenLine> rewritten;
+    const Session::Replacements done = session.replaceWords(&rewritten);
+    QCOMPARE(done.lines.size(), size_t(2));
+    QCOMPARE(rewritten.size(), size_t(2));
+    QCOMPARE(rewritten[0].line, 0);
+    QCOMPARE(rewritten[0].before, QByteArray("f 1 0 1 utrecht 1"));
+    // Rewritten for its blanks only.
+    QCOMPARE(rewritten[1].line, 2);
+    QCOMPARE(rewritten[1].before, QByteArray("f  1 0 1 Utrecht 1"));
+    QCOMPARE(session.deCTM().lines().utf8At(2), QByteArrayView("f 1 0 1 Utrecht 1"));
+}
+
+QTEST_GUILESS_MAIN(TestTranscriptFormats)
+#include "tst_transcriptformats.moc"
