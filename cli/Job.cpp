@@ -112,7 +112,7 @@ Job::Outcome Job::runText(const QString &transcript, const QString &input, const
     outcome.rows[1] = m_textSession.uniqueWords().count();
     outcome.rows[2] = m_session.deHoofd().count();
     outcome.rows[3] = m_textSession.selectUniqueWords(m_session.deHoofd()).size();
-    outcome.rows[4] = m_textSession.replaceWords(text);
+    outcome.rows[4] = m_textSession.replaceWords(text, m_session.deHoofd());
 
     if (m_plan.writes()) {
         if (m_plan.output == Plan::Output::StandardOutput)
