@@ -82,7 +82,7 @@ Job::Outcome Job::runCtm(const QString &transcript, const QString &input, const 
     const Session::Replacements replaced = m_session.replaceWords(m_plan.diff ? &rewritten : nullptr);
     if (replaced.failure)
         std::rethrow_exception(replaced.failure);
-    outcome.rows[4] = qsizetype(replaced.entries.size());
+    outcome.rows[4] = qsizetype(replaced.lines.size());
 
     if (m_plan.writes()) {
         if (m_plan.output == Plan::Output::StandardOutput)
@@ -112,7 +112,7 @@ Job::Outcome Job::runText(const QString &transcript, const QString &input, const
     outcome.rows[1] = m_textSession.uniqueWords().count();
     outcome.rows[2] = m_session.deHoofd().count();
     outcome.rows[3] = m_textSession.selectUniqueWords(m_session.deHoofd()).size();
-    outcome.rows[4] = m_textSession.replaceWords(text);
+    outcome.rows[4] = m_textSession.replaceWords(text, m_session.deHoofd());
 
     if (m_plan.writes()) {
         if (m_plan.output == Plan::Output::StandardOutput)

@@ -1,6 +1,9 @@
 #include "Session.h"
 
 #include "LineFields.h"
+#include "NameList.h"
+#include "VelkaroError.h"
+#include "WordComparison.h"
 
 namespace {
 
@@ -101,28 +104,120 @@ QStringList Session::selectUniqueWords()
     return shown;
 }
 
+namespace {
+
+// The names that may start at a line: found once per spelling of the
+// transcript, since most spellings start none.
+class NameStarts
+{
+public:
+    NameStarts(Transcript &transcript, const NameList &names)
+        : m_transcript(transcript)
+        , m_names(names)
+    {
+    }
+
+    const std::vector<qsizetype> &at(qint32 spelling)
+    {
+        if (size_t(spelling) >= m_starts.size())
+            m_starts.resize(size_t(m_transcript.spellingCount()), nullptr);
+        const std::vector<qsizetype> *&starts = m_starts[size_t(spelling)];
+        if (!starts)
+            starts = &m_names.startingWith(m_transcript.spelling(spelling));
+        return *starts;
+    }
+
+private:
+    Transcript &m_transcript;
+    const NameList &m_names;
+    std::vector<const std::vector<qsizetype> *> m_starts;
+};
+
+// Line i's word, or -1 for a line that has none (too few fields, or a
+// comment under the NIST rules): looking ahead for a name must not fail
+// where the pass itself has not got yet.
+qint32 wordIfAny(Transcript &transcript, qsizetype i)
+{
+    try {
+        const qint32 word = transcript.wordOf(i);
+        return word == Transcript::noWord ? -1 : word;
+    } catch (const VelkaroError &) {
+        return -1;
+    }
+}
+
+} // namespace
+
+qsizetype Session::replaceName(const NameList &names, const std::vector<qsizetype> &candidates, qsizetype first,
+                               QChar separator, Replacements &done, std::vector<RewrittenLine> *rewritten)
+{
+    for (qsizetype n : candidates) {
+        const NameList::Name &name = names.name(n);
+        const qsizetype length = name.words.size();
+        if (first + length > m_deCTM.lineCount())
+            continue;
+        bool matches = true;
+        for (qsizetype j = 1; j < length && matches; ++j) {
+            const qint32 word = wordIfAny(m_deCTM, first + j);
+            matches = word >= 0 && m_deCTM.sameFileAndChannel(first, first + j)
+                && WordComparison::compare(m_deCTM.spelling(word), name.words.at(j)) == 0;
+        }
+        if (!matches)
+            continue;
+        for (qsizetype j = 0; j < length; ++j) {
+            const qint32 before = m_deCTM.wordOf(first + j);
+            const qint32 after = m_deCTM.addSpelling(name.words.at(j));
+            if (rewritten)
+                rewritten->push_back({first + j, m_deCTM.lines().utf8At(first + j).toByteArray()});
+            m_deCTM.replaceWord(first + j, after, separator);
+            done.lines.push_back(LineChange{first + j, before, after});
+        }
+        done.matches.push_back(Match{qint32(name.entry), qint32(length), true});
+        return length;
+    }
+    return 0;
+}
+
 Session::Replacements Session::replaceWords(std::vector<RewrittenLine> *rewritten)
 {
     Replacements done;
     const QChar separator = m_deCTM.separator();
     ListSpellings known(m_deCTM, m_deWoordenU);
+    const NameList names(m_deHoofd);
+    NameStarts nameStarts(m_deCTM, names);
     try {
         for (qsizetype i = 0; i < m_deCTM.lineCount(); ++i) {
             const qint32 word = m_deCTM.wordOf(i);
             if (word == Transcript::noWord)
                 continue;
+            if (!names.isEmpty()) {
+                const std::vector<qsizetype> &candidates = nameStarts.at(word);
+                if (!candidates.empty()) {
+                    if (const qsizetype length = replaceName(names, candidates, i, separator, done, rewritten)) {
+                        i += length - 1;
+                        continue;
+                    }
+                }
+            }
             const qint32 entry = known.entryFor(word);
             if (entry < 0)
                 continue;
+            const qint32 spelling = known.spellingOf(entry);
             if (rewritten)
                 rewritten->push_back({i, m_deCTM.lines().utf8At(i).toByteArray()});
-            m_deCTM.replaceWord(i, known.spellingOf(entry), separator);
-            done.entries.push_back(entry);
+            m_deCTM.replaceWord(i, spelling, separator);
+            done.lines.push_back(LineChange{i, word, spelling});
+            done.matches.push_back(Match{entry, 1, false});
         }
     } catch (...) {
         done.failure = std::current_exception();
     }
     return done;
+}
+
+QString Session::matchText(const Match &match) const
+{
+    return match.name ? m_deHoofd.at(match.entry) : m_deWoordenU.at(match.entry);
 }
 
 namespace Statistics {

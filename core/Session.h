@@ -10,6 +10,8 @@
 #include <exception>
 #include <vector>
 
+class NameList;
+
 // What a user does with Velkaro, as verbs on the state they work on: read a
 // capital-word list, open a transcript, process it, save it; search the
 // list, add to it, save it. The window's handlers, the command-line
@@ -49,12 +51,29 @@ public:
     // (trimmed), in order.
     QStringList selectUniqueWords();
 
-    // Writes deWoordenU's spelling into every line whose word it holds. The
-    // outcome lists, per rewritten line, the deWoordenU entry written; a
-    // failure (a line of fewer than six fields) stops the pass there.
+    // Writes the capital-word list's spelling into the transcript. First,
+    // at each line, the longest name of the list (an entry of two or more
+    // words, see NameList) whose words equal the words of this and the next
+    // lines of the same file and channel: each of those lines gets its own
+    // word's spelling from the name. Then every other line whose word
+    // deWoordenU holds gets that entry's spelling. A failure (a line of fewer
+    // than six fields) stops the pass there; what was done before stays.
+    struct LineChange
+    {
+        qsizetype line;
+        qint32 before; // spelling numbers of deCTM
+        qint32 after;
+    };
+    struct Match
+    {
+        qint32 entry; // in deWoordenU for a word, in deHoofd for a name
+        qint32 lines; // the lines it rewrote
+        bool name;
+    };
     struct Replacements
     {
-        std::vector<qint32> entries;
+        std::vector<LineChange> lines; // in transcript order
+        std::vector<Match> matches;    // in transcript order
         std::exception_ptr failure;
     };
     // For a preview of the changes (velkaro-cli --diff): a rewritten line's
@@ -66,6 +85,8 @@ public:
         QByteArray before;
     };
     Replacements replaceWords(std::vector<RewrittenLine> *rewritten = nullptr);
+    // The text of a match: the word's or the name's spelling.
+    QString matchText(const Match &match) const;
 
     void saveTranscript(const QString &fileName, TextFile::Format format = {}) const
     {
@@ -82,6 +103,11 @@ public:
     QChar sep() const { return m_sep; }
 
 private:
+    // Rewrites the lines of the longest of `candidates` that matches from
+    // line `first` on; returns how many lines it took (0: none matched).
+    qsizetype replaceName(const NameList &names, const std::vector<qsizetype> &candidates, qsizetype first,
+                          QChar separator, Replacements &done, std::vector<RewrittenLine> *rewritten);
+
     SortedWordList m_deHoofd;
     Transcript m_deCTM;
     // Only the number of the words read is ever used, so no copies are kept.

@@ -1,7 +1,9 @@
 #include "TextSession.h"
 
 #include "LineFields.h"
+#include "NameList.h"
 #include "TextTranscript.h"
+#include "WordComparison.h"
 
 #include <QHash>
 
@@ -41,11 +43,13 @@ QStringList TextSession::selectUniqueWords(const SortedWordList &deHoofd)
     return shown;
 }
 
-qsizetype TextSession::replaceWords(TextTranscript &transcript) const
+qsizetype TextSession::replaceWords(TextTranscript &transcript, const SortedWordList &deHoofd) const
 {
+    const NameList names(deHoofd);
     // One look-up per distinct spelling: a collation costs far more than a hash.
     QHash<QString, QString> spellingOf;
-    return transcript.replaceWords([&](QStringView word) {
+    QHash<QString, const std::vector<qsizetype> *> namesStartingWith;
+    auto spellingFor = [&](QStringView word) {
         const QString key = word.toString();
         auto it = spellingOf.constFind(key);
         if (it == spellingOf.constEnd()) {
@@ -53,5 +57,39 @@ qsizetype TextSession::replaceWords(TextTranscript &transcript) const
             it = spellingOf.insert(key, entry < 0 ? QString() : m_uniqueWords.at(entry));
         }
         return *it;
+    };
+    auto candidatesFor = [&](QStringView word) -> const std::vector<qsizetype> & {
+        const QString key = word.toString();
+        auto it = namesStartingWith.constFind(key);
+        if (it == namesStartingWith.constEnd())
+            it = namesStartingWith.insert(key, &names.startingWith(word));
+        return **it;
+    };
+    return transcript.replaceWords([&](const QList<QStringView> &words, QStringList &spellings) {
+        for (qsizetype k = 0; k < words.size();) {
+            qsizetype taken = 0;
+            if (!names.isEmpty()) {
+                for (qsizetype n : candidatesFor(words.at(k))) {
+                    const QStringList &nameWords = names.name(n).words;
+                    if (k + nameWords.size() > words.size())
+                        continue;
+                    bool matches = true;
+                    for (qsizetype j = 1; j < nameWords.size() && matches; ++j)
+                        matches = WordComparison::compare(words.at(k + j), nameWords.at(j)) == 0;
+                    if (!matches)
+                        continue;
+                    for (qsizetype j = 0; j < nameWords.size(); ++j)
+                        spellings[k + j] = nameWords.at(j);
+                    taken = nameWords.size();
+                    break;
+                }
+            }
+            if (taken) {
+                k += taken;
+                continue;
+            }
+            spellings[k] = spellingFor(words.at(k));
+            ++k;
+        }
     });
 }

@@ -21,9 +21,11 @@ public:
     // Narrows the distinct words to those `deHoofd` knows, each now in its
     // spelling, and returns them as they stood before, in order.
     QStringList selectUniqueWords(const SortedWordList &deHoofd);
-    // Writes the kept spelling over every word equal to it; returns how
+    // Writes the capital-word list's names (its entries of two or more
+    // words, matched against runs of words within a line, the longest first)
+    // and then the kept spellings over the words equal to them; returns how
     // many words that was (also those that were spelled right already).
-    qsizetype replaceWords(TextTranscript &transcript) const;
+    qsizetype replaceWords(TextTranscript &transcript, const SortedWordList &deHoofd) const;
 
     qsizetype wordCount() const { return m_wordCount; }
     const SortedWordList &uniqueWords() const { return m_uniqueWords; }

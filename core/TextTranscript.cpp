@@ -214,27 +214,30 @@ QStringView TextTranscript::word(qsizetype k) const
     return QStringView(m_text[size_t(w.line)]).sliced(w.start, w.length);
 }
 
-qsizetype TextTranscript::replaceWords(const std::function<QString(QStringView)> &spellingFor)
+qsizetype TextTranscript::replaceWords(const LineSpeller &spellLine)
 {
     qsizetype replaced = 0;
     // The words of one line at a time: first every word's new spelling, then
     // the line rebuilt once, and the positions of its words moved with it.
-    std::vector<QString> spellings;
+    QList<QStringView> words;
+    QStringList spellings;
     for (size_t first = 0; first < m_words.size();) {
         const qsizetype line = m_words[first].line;
         size_t end = first;
         while (end < m_words.size() && m_words[end].line == line)
             ++end;
 
-        spellings.assign(end - first, QString());
+        words.clear();
+        for (size_t k = first; k < end; ++k)
+            words.append(word(qsizetype(k)));
+        spellings = QStringList(words.size(), QString());
+        spellLine(words, spellings);
         bool changes = false;
-        for (size_t k = first; k < end; ++k) {
-            QString spelling = spellingFor(word(qsizetype(k)));
-            if (spelling.isNull())
+        for (qsizetype k = 0; k < words.size(); ++k) {
+            if (spellings.at(k).isNull())
                 continue;
             ++replaced;
-            changes = changes || spelling != word(qsizetype(k));
-            spellings[k - first] = std::move(spelling);
+            changes = changes || spellings.at(k) != words.at(k);
         }
         if (changes) {
             const QString &text = m_text[size_t(line)];
@@ -247,11 +250,11 @@ qsizetype TextTranscript::replaceWords(const std::function<QString(QStringView)>
                 const qsizetype oldLength = w.length;
                 rebuilt += QStringView(text).sliced(copied, oldStart - copied);
                 w.start = rebuilt.size();
-                if (spellings[k - first].isNull()) {
+                if (spellings.at(qsizetype(k - first)).isNull()) {
                     rebuilt += QStringView(text).sliced(oldStart, oldLength);
                 } else {
-                    rebuilt += spellings[k - first];
-                    w.length = spellings[k - first].size();
+                    rebuilt += spellings.at(qsizetype(k - first));
+                    w.length = spellings.at(qsizetype(k - first)).size();
                 }
                 copied = oldStart + oldLength;
             }

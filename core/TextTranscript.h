@@ -51,11 +51,12 @@ public:
     qsizetype wordCount() const { return qsizetype(m_words.size()); }
     QStringView word(qsizetype k) const;
 
-    // Writes `spellingFor(word)` in place of each word for which it gives a
-    // text (a null QString leaves the word as it is) and returns how many
-    // words it gave one for. The words of a line are all looked at before
-    // the line is rebuilt, once.
-    qsizetype replaceWords(const std::function<QString(QStringView word)> &spellingFor);
+    // Lets `spellLine` give, for the words of each line in turn, their new
+    // spellings (a null QString leaves a word as it is), and returns how
+    // many words it gave one. The words of a line are all looked at before
+    // the line is rebuilt, once, so that runs of words can be matched.
+    using LineSpeller = std::function<void(const QList<QStringView> &words, QStringList &spellings)>;
+    qsizetype replaceWords(const LineSpeller &spellLine);
 
     // The whole file as it now stands: byte-order mark and line breaks as
     // read.

@@ -122,6 +122,20 @@ qint32 Transcript::wordOf(qsizetype i)
     return word;
 }
 
+QByteArray Transcript::fileAndChannel(qsizetype i)
+{
+    LineFields::Scanned fields;
+    if (LineFields::scan<LineFields::wordFields>(m_lines.utf8At(i), &fields) && fields.count() >= 2)
+        return fields[0].toByteArray() + '\0' + fields[1].toByteArray();
+    splitLine(i);
+    return deOrde.at(0).toUtf8() + '\0' + deOrde.at(1).toUtf8();
+}
+
+bool Transcript::sameFileAndChannel(qsizetype a, qsizetype b)
+{
+    return fileAndChannel(a) == fileAndChannel(b);
+}
+
 void Transcript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
 {
     const QByteArrayView word = m_spellings.utf8(spelling);

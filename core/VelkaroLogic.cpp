@@ -235,21 +235,25 @@ void VelkaroLogic::ReplaceWords()
     const Session::Replacements done = m_session.replaceWords();
 
     // The lines rewritten before a failure are shown, as they would be one
-    // by one.
+    // by one: a word's spelling for each line, a name once.
     QStringList spellings;
-    spellings.reserve(qsizetype(done.entries.size()));
-    // One text per entry; the memo's lines share it.
+    spellings.reserve(qsizetype(done.matches.size()));
+    // One text per word entry; the memo's lines share it.
     std::vector<QString> texts(size_t(m_session.deWoordenU().count()));
-    for (qint32 entry : done.entries) {
-        QString &text = texts[size_t(entry)];
+    for (const Session::Match &match : done.matches) {
+        if (match.name) {
+            spellings.append(m_session.matchText(match));
+            continue;
+        }
+        QString &text = texts[size_t(match.entry)];
         if (text.isNull())
-            text = m_session.deWoordenU().at(entry);
+            text = m_session.matchText(match);
         spellings.append(text);
     }
     m_display.appendMemoLines(Memo::meVervangen, spellings);
     if (done.failure)
         std::rethrow_exception(done.failure);
 
-    m_display.setGridCell(0, 4, number(spellings.size()));
+    m_display.setGridCell(0, 4, number(qsizetype(done.lines.size())));
     m_display.setGridCell(1, 4, Statistics::description(4));
 }

@@ -62,9 +62,12 @@ private Q_SLOTS:
     void process();
     void processRewritesLines_data();
     void processRewritesLines();
+    void processMatchesNames_data();
+    void processMatchesNames();
     void processTwice();
     void processWithEmptyList();
     void processEmptyTranscript();
+    void processStopsAtShortLine_data();
     void processStopsAtShortLine();
 
     void save();
@@ -509,6 +512,67 @@ void TestLogic::processRewritesLines()
     QCOMPARE(ctmLines(), expected);
 }
 
+// Entries of two or more words match runs of lines of one file and channel.
+void TestLogic::processMatchesNames_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("words");    // field 4 of each line afterwards
+    QTest::addColumn<QStringList>("memo");     // "Words to be replaced"
+    QTest::addColumn<int>("replaced");         // row 4
+
+    const QByteArray cities = "New York\nNew York City\nYork\nUtrecht\n";
+    QTest::addRow("each line gets its word of the name")
+        << cities << lines({ctm("in"), ctm("new"), ctm("york"), ctm("en"), ctm("utrecht")})
+        << QStringList{u"in"_s, u"New"_s, u"York"_s, u"en"_s, u"Utrecht"_s} << QStringList{u"New York"_s, u"Utrecht"_s}
+        << 3;
+    QTest::addRow("the longest name wins")
+        << cities << lines({ctm("new"), ctm("york"), ctm("city"), ctm("york")})
+        << QStringList{u"New"_s, u"York"_s, u"City"_s, u"York"_s} << QStringList{u"New York City"_s, u"York"_s} << 4;
+    QTest::addRow("a word inside a name is not matched again")
+        << QByteArray("York\nNew York\n") << lines({ctm("new"), ctm("YORK")})
+        << QStringList{u"New"_s, u"York"_s} << QStringList{u"New York"_s} << 2;
+    QTest::addRow("another channel breaks the name")
+        << cities << lines({ctm("new"), "f 2 0.50 0.25 york 0.91"})
+        << QStringList{u"new"_s, u"York"_s} << QStringList{u"York"_s} << 1;
+    QTest::addRow("another file breaks the name")
+        << cities << lines({ctm("new"), "g 1 0.50 0.25 york 0.91"})
+        << QStringList{u"new"_s, u"York"_s} << QStringList{u"York"_s} << 1;
+    QTest::addRow("half a name at the end is nothing")
+        << QByteArray("New York\n") << lines({ctm("york"), ctm("new")})
+        << QStringList{u"york"_s, u"new"_s} << QStringList{} << 0;
+    QTest::addRow("a quoted field holding the name matches as one word")
+        << cities << lines({ctm("\"new york\"")}) << QStringList{u"New York"_s} << QStringList{u"New York"_s} << 1;
+    QTest::addRow("blanks around one word make no name")
+        << QByteArray(" Utrecht \n") << lines({ctm("utrecht"), ctm("utrecht")})
+        << QStringList{u"utrecht"_s, u"utrecht"_s} << QStringList{} << 0;
+    QTest::addRow("accents count in a name as in a word")
+        << QByteArray("Caf\xC3\xA9 Noir\n") << lines({ctm("cafe"), ctm("noir"), ctm("caf\xC3\xA9"), ctm("NOIR")})
+        << QStringList{u"cafe"_s, u"noir"_s, u"Caf\u00E9"_s, u"Noir"_s} << QStringList{u"Caf\u00E9 Noir"_s} << 2;
+}
+
+void TestLogic::processMatchesNames()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, memo);
+    QFETCH(int, replaced);
+    start();
+    chooseWordFile(m_dir->write(u"list.txt"_s, list));
+    open(m_dir->write(u"t.ctm"_s, content));
+    for (int pass = 0; pass < 2; ++pass) {
+        m_logic->miProcessClick();
+        QCOMPARE(m_display->failures, QStringList());
+        QStringList after;
+        for (const QString &line : ctmLines())
+            after.append(fieldsOf(line).value(4));
+        QCOMPARE(after, words);
+        QCOMPARE(m_display->meVervangen, memo);
+        QCOMPARE(m_display->row(4), u"%1|Total amount of words that was replaced"_s.arg(replaced));
+    }
+}
+
 void TestLogic::processTwice()
 {
     start();
@@ -555,10 +619,20 @@ void TestLogic::processEmptyTranscript()
     QVERIFY(!m_display->miSaveEnabled);
 }
 
+void TestLogic::processStopsAtShortLine_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addRow("words") << QByteArray("Utrecht\n");
+    // Looking ahead for "Utrecht Centraal" must not fail before the pass
+    // reaches the short line itself.
+    QTest::addRow("a name looking past the short line") << QByteArray("Utrecht\nUtrecht Centraal\n");
+}
+
 void TestLogic::processStopsAtShortLine()
 {
+    QFETCH(QByteArray, list);
     start();
-    chooseWordFile(m_dir->write(u"list.txt"_s, "Utrecht\n"));
+    chooseWordFile(m_dir->write(u"list.txt"_s, list));
     open(m_dir->write(u"t.ctm"_s, lines({ctm("utrecht"), "f 1 0.5 0.2 utrecht", ctm("utrecht")})));
     QVERIFY(!m_logic->runHandler([this] { m_logic->miProcessClick(); }));
     QCOMPARE(m_display->failures.last(), u"List index out of bounds (5)"_s);

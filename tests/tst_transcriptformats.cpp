@@ -19,6 +19,19 @@ Q_DECLARE_METATYPE(TextTranscript::Kind)
 
 namespace {
 
+// A line speller that spells each word alone.
+TextTranscript::LineSpeller eachWord(std::function<QString(QStringView)> spell)
+{
+    return [spell](const QList<QStringView> &words, QStringList &spellings) {
+        for (qsizetype k = 0; k < words.size(); ++k)
+            spellings[k] = spell(words.at(k));
+    };
+}
+
+} // namespace
+
+namespace {
+
 TextTranscript fromBytes(const QByteArray &bytes, Kind kind)
 {
     auto block = std::make_shared<BulkMemory::Block>(size_t(bytes.size()));
@@ -49,6 +62,7 @@ private Q_SLOTS:
     void replacingKeepsTheRestOfTheLine();
     void malformedTextIsRefused();
     void textSessionCountsLikeSession();
+    void namesMatchWithinALine();
 
     void nistLines_data();
     void nistLines();
@@ -130,7 +144,7 @@ void TestTranscriptFormats::unchangedTextKeepsEveryByte()
         TextTranscript t = fromBytes(text, kind);
         // Words the list knows in the spelling they have already: counted,
         // but nothing to rewrite.
-        t.replaceWords([](QStringView word) { return word.toString(); });
+        t.replaceWords(eachWord([](QStringView word) { return word.toString(); }));
         QCOMPARE(t.bytes(), text);
     }
 }
@@ -141,19 +155,19 @@ void TestTranscriptFormats::replacingKeepsTheRestOfTheLine()
     // the words after them must still be found in the right places.
     TextTranscript t = fromBytes("x A spk 0 1 <O> émile, de  utrecht.\r\n;; utrecht\r\n", Kind::Stm);
     QCOMPARE(wordsOf(t), (QStringList{u"émile"_s, u"de"_s, u"utrecht"_s}));
-    const qsizetype replaced = t.replaceWords([](QStringView word) {
+    const qsizetype replaced = t.replaceWords(eachWord([](QStringView word) {
         if (word == u"émile")
             return u"Émile-Zola"_s;
         if (word == u"utrecht")
             return u"U"_s;
         return QString();
-    });
+    }));
     QCOMPARE(replaced, 2);
     QCOMPARE(t.bytes(), QByteArray("x A spk 0 1 <O> Émile-Zola, de  U.\r\n;; utrecht\r\n"));
     QCOMPARE(t.lineAsRead(0), QByteArrayView("x A spk 0 1 <O> émile, de  utrecht."));
     QCOMPARE(wordsOf(t), (QStringList{u"Émile-Zola"_s, u"de"_s, u"U"_s}));
     // A second pass works on the text as it now stands.
-    t.replaceWords([](QStringView word) { return word == u"U" ? u"Utrecht"_s : QString(); });
+    t.replaceWords(eachWord([](QStringView word) { return word == u"U" ? u"Utrecht"_s : QString(); }));
     QCOMPARE(t.line(0), QByteArrayView("x A spk 0 1 <O> Émile-Zola, de  Utrecht."));
 }
 
@@ -180,7 +194,7 @@ void TestTranscriptFormats::textSessionCountsLikeSession()
     QCOMPARE(words.uniqueWords().entries(), (QStringList{u"anna"_s, u"en"_s, u"utrecht"_s}));
     QCOMPARE(words.selectUniqueWords(session.deHoofd()), (QStringList{u"anna"_s, u"utrecht"_s}));
     QCOMPARE(words.uniqueWords().entries(), (QStringList{u"Anna"_s, u"Utrecht"_s}));
-    QCOMPARE(words.replaceWords(first), 3);
+    QCOMPARE(words.replaceWords(first, session.deHoofd()), 3);
     QCOMPARE(first.line(2), QByteArrayView("Utrecht Utrecht en Anna"));
 
     // A second transcript adds up, as the window's counts do.
@@ -266,7 +280,7 @@ void TestTranscriptFormats::rewrittenLinesAreReported()
     session.selectUniqueWords();
     std::vector<Session::RewrittenLine> rewritten;
     const Session::Replacements done = session.replaceWords(&rewritten);
-    QCOMPARE(done.entries.size(), size_t(2));
+    QCOMPARE(done.lines.size(), size_t(2));
     QCOMPARE(rewritten.size(), size_t(2));
     QCOMPARE(rewritten[0].line, 0);
     QCOMPARE(rewritten[0].before, QByteArray("f 1 0 1 utrecht 1"));
@@ -274,6 +288,23 @@ void TestTranscriptFormats::rewrittenLinesAreReported()
     QCOMPARE(rewritten[1].line, 2);
     QCOMPARE(rewritten[1].before, QByteArray("f  1 0 1 Utrecht 1"));
     QCOMPARE(session.deCTM().lines().utf8At(2), QByteArrayView("f 1 0 1 Utrecht 1"));
+}
+
+// A name of the list matches a run of words within one line of text; the
+// same words across a line break are two lines' words.
+void TestTranscriptFormats::namesMatchWithinALine()
+{
+    TempFolder dir;
+    Session session;
+    session.readWordList(dir.write(u"list.txt"_s, "New York\nNew York City\nYork\n"));
+    TextSession words;
+    TextTranscript t = fromBytes("1\n00:00:01,000 --> 00:00:02,000\nin new york city, new\nyork and <i>new york</i>\n",
+                                 Kind::Srt);
+    words.openTranscript(t);
+    words.selectUniqueWords(session.deHoofd());
+    // new york city (3), then "new" ends a line: only york (1), then new york (2).
+    QCOMPARE(words.replaceWords(t, session.deHoofd()), 6);
+    QCOMPARE(t.bytes(), QByteArray("1\n00:00:01,000 --> 00:00:02,000\nin New York City, new\nYork and <i>New York</i>\n"));
 }
 
 QTEST_GUILESS_MAIN(TestTranscriptFormats)
