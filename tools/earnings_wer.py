@@ -449,8 +449,11 @@ def read_word_list(path=WORD_LIST):
     ordinary = the words it spells in lower case ("apple", "banks", "i");
     names = lower-cased word -> spelling, for the words it spells only with
     capitals ("utrecht" -> "Utrecht", "cisco" -> "Cisco", "i'm" -> "I'm")."""
-    with open(path, encoding="utf-8") as f:
-        words = [w.strip() for w in f if w.strip()]
+    try:
+        with open(path, encoding="utf-8") as f:
+            words = [w.strip() for w in f if w.strip()]
+    except FileNotFoundError:
+        sys.exit(f"no word list at {path}: apt-get install wamerican, or give --word-list")
     ordinary = {w for w in words if not is_capitalised(w)}
     names = {}
     for w in words:
