@@ -24,8 +24,11 @@ WHO LEARNS AND APPLIES: by default the Python prototype in this file
 (`PrototypeTool`). `--cli PATH` hands every "apply" to the real program
 (`velkaro-cli -w LIST --plain -o OUT IN.ctm`), and `--cli-learn` also every
 "learn" (`velkaro-cli learn --words LIST -o NEWLIST CORRECTED...`); see
-`VelkaroCli`. The raw list, the majority filter, the risk check and the
-dictionary names stay in Python either way.
+`VelkaroCli`. With `--cli-learn` the program also does the last two rows:
+risky entries are left out by `--skip-risky --learned-from CORRECTED...
+--dictionary WORDLIST` when the list is applied, and the dictionary names are
+added by `learn --dictionary WORDLIST`. The raw list and the majority filter
+stay in Python either way (they are the issue's baselines, not Velkaro's).
 
 The rows:
   nothing            the recogniser's lower case
@@ -557,10 +560,13 @@ class PrototypeTool:
     """Learn and apply as prototyped in this file."""
     name = "Python prototype"
 
-    def learn(self, existing, corrected_paths):
+    def learn(self, existing, corrected_paths, with_dictionary=False):
         return learn(existing, [read_lines(p) for p in corrected_paths])
 
-    def apply(self, entries, ctm_path, names=True):
+    def does_risk_and_dictionary(self, settings):
+        return False
+
+    def apply(self, entries, ctm_path, names=True, extra=()):
         rows = read_ctm(ctm_path)
         return apply_names(entries, rows) if names else apply_single(entries, rows)
 
@@ -570,9 +576,10 @@ class VelkaroCli(PrototypeTool):
     with learn_too, learn: `velkaro-cli learn --words LIST -o NEWLIST CORRECTED...`
     (until the program has learn, leave --cli-learn off and the prototype learns)."""
 
-    def __init__(self, path, learn_too):
+    def __init__(self, path, learn_too, word_list):
         self.path = str(Path(path).resolve())
         self.learn_too = learn_too
+        self.word_list = str(word_list)
         self.name = f"velkaro-cli ({self.path})" + (", learn too" if learn_too else "")
         self.scratch = tempfile.TemporaryDirectory(prefix="earnings_wer.")
         self.tmp = self.scratch.name
@@ -582,20 +589,31 @@ class VelkaroCli(PrototypeTool):
         if done.returncode != 0:
             sys.exit(f"velkaro-cli failed ({done.returncode}): {' '.join(args)}\n{done.stderr}")
 
-    def learn(self, existing, corrected_paths):
+    def learn(self, existing, corrected_paths, with_dictionary=False):
         if not self.learn_too:
             return super().learn(existing, corrected_paths)
         words, out = os.path.join(self.tmp, "in.txt"), os.path.join(self.tmp, "learned.txt")
         write_list(words, existing)
-        self.run(["learn", "--words", words, "-o", out] + [str(p) for p in corrected_paths])
+        dictionary = ["--dictionary", self.word_list] if with_dictionary else []
+        self.run(["learn", "--words", words, "-o", out] + dictionary + [str(p) for p in corrected_paths])
         return read_list(out)
 
-    def apply(self, entries, ctm_path, names=True):
+    def does_risk_and_dictionary(self, settings):
+        # The program has the default risk rule and the plain word list only.
+        return self.learn_too and settings.risk_rule == "dictionary+lower" and not settings.hunspell
+
+    def skip_risky_options(self, corrected_paths):
+        options = ["--skip-risky", "--dictionary", self.word_list]
+        for p in corrected_paths:
+            options += ["--learned-from", str(p)]
+        return options
+
+    def apply(self, entries, ctm_path, names=True, extra=()):
         # The program decides itself whether it knows multi-word names; a
         # list without them is given where the row asks for single words.
         words, out = os.path.join(self.tmp, "list.txt"), os.path.join(self.tmp, "out.ctm")
         write_list(words, entries if names else [e for e in entries if " " not in e])
-        self.run(["-w", words, "--plain", "-o", out, str(ctm_path)])
+        self.run(["-w", words, "--plain", "-o", out] + list(extra) + [str(ctm_path)])
         return [word for _, word in read_ctm(out)]
 
 
@@ -624,7 +642,8 @@ class Settings:
 
 
 def lists_for_call(tool, others, dictionary, settings):
-    """{row: (entries, multi-word apply?)} built from the other calls' files."""
+    """{row: (entries, multi-word apply?, extra apply options)} built from the
+    other calls' files."""
     texts = [read_lines(p) for p in others]
     raw = raw_list(texts)
     learned = tool.learn(raw, others)
@@ -634,16 +653,21 @@ def lists_for_call(tool, others, dictionary, settings):
         ordinary = hunspell_ordinary(e.lower() for e in learned if " " not in e)
     risky = risky_entries(learned, tallies, ordinary, settings.risk_rule)
     safe = [e for e in learned if e not in risky]
-    return {
-        "nothing": ([], False),
-        "raw": (raw, False),
-        "majority": (majority_filter(raw, texts), False),
-        "learned": ([e for e in learned if " " not in e], False),
-        "names": (learned, True),
-        "safe": (safe, True),
+    rows = {
+        "nothing": ([], False, ()),
+        "raw": (raw, False, ()),
+        "majority": (majority_filter(raw, texts), False, ()),
+        "learned": ([e for e in learned if " " not in e], False, ()),
+        "names": (learned, True, ()),
+        "safe": (safe, True, ()),
         # after the list, so that the list's own spelling wins
-        "dict": (dedupe(safe + dictionary_names(names, tallies)), True),
+        "dict": (dedupe(safe + dictionary_names(names, tallies)), True, ()),
     }
+    if tool.does_risk_and_dictionary(settings):
+        skip = tool.skip_risky_options(others)
+        rows["safe"] = (learned, True, skip)
+        rows["dict"] = (tool.learn(raw, others, with_dictionary=True), True, skip)
+    return rows
 
 
 def measure(data, tool, dictionary, settings, lists_dir=None):
@@ -661,10 +685,10 @@ def measure(data, tool, dictionary, settings, lists_dir=None):
         ctm = data / "ctm" / f"{call}.ctm"
         others = [p for p in corrected if p != path]
         results[call] = {}
-        for row, (entries, names) in lists_for_call(tool, others, dictionary, settings).items():
+        for row, (entries, names, extra) in lists_for_call(tool, others, dictionary, settings).items():
             if lists_dir:
                 write_list(Path(lists_dir) / f"{call}.{row}.txt", entries)
-            hyp = words(" ".join(tool.apply(entries, ctm, names)))
+            hyp = words(" ".join(tool.apply(entries, ctm, names, extra)))
             results[call][row] = wer_counts(ref, hyp)
         lower = words(" ".join(w for _, w in read_ctm(ctm)))
         results[call]["floor"] = wer_counts(ref, lower, ignore_case=True)
@@ -721,7 +745,7 @@ def main():
     if args.self_check:
         return
     settings = Settings(args.risk, args.hunspell, args.split_hyphens, args.drop_tags)
-    tool = VelkaroCli(args.cli, args.cli_learn) if args.cli else PrototypeTool()
+    tool = VelkaroCli(args.cli, args.cli_learn, args.word_list) if args.cli else PrototypeTool()
     print(f"data: {args.data}\nlearn and apply: {tool.name}\n"
           f"risk rule: {args.risk}, ordinary words from "
           f"{'hunspell en_US' if args.hunspell else args.word_list}\n"
