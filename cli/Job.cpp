@@ -1,5 +1,6 @@
 #include "Job.h"
 
+#include "Report.h"
 #include "Session.h"
 #include "StandardStreams.h"
 #include "TextSession.h"
@@ -28,10 +29,11 @@ TextTranscript::Kind kindOf(Plan::Format format)
 
 } // namespace
 
-Job::Job(const Plan &plan, Session &session, TextSession &textSession)
+Job::Job(const Plan &plan, Session &session, TextSession &textSession, Report *report)
     : m_plan(plan)
     , m_session(session)
     , m_textSession(textSession)
+    , m_report(report)
 {
 }
 
@@ -78,11 +80,12 @@ Job::Outcome Job::runCtm(const QString &transcript, const QString &input, const 
     outcome.rows[1] = m_session.deWoordenU().count();
     outcome.rows[2] = m_session.deHoofd().count();
     outcome.rows[3] = m_session.selectUniqueWords().size();
-    std::vector<Session::RewrittenLine> rewritten;
-    const Session::Replacements replaced = m_session.replaceWords(m_plan.diff ? &rewritten : nullptr);
+    const Session::Replacements replaced = m_session.replaceWords();
     if (replaced.failure)
         std::rethrow_exception(replaced.failure);
     outcome.rows[4] = qsizetype(replaced.lines.size());
+    if (m_report)
+        m_report->addCtm(transcript, outcome.rows, m_session, replaced);
 
     if (m_plan.writes()) {
         if (m_plan.output == Plan::Output::StandardOutput)
@@ -93,9 +96,9 @@ Job::Outcome Job::runCtm(const QString &transcript, const QString &input, const 
     if (m_plan.diff) {
         const TextLines &lines = m_session.deCTM().lines();
         std::vector<ChangedLine> changed;
-        for (Session::RewrittenLine &line : rewritten) {
-            if (lines.utf8At(line.line) != line.before)
-                changed.push_back({line.line, std::move(line.before)});
+        for (const Session::LineChange &line : replaced.lines) {
+            if (lines.utf8At(line.line) != line.beforeText)
+                changed.push_back({line.line, line.beforeText.toByteArray()});
         }
         outcome.diff = unifiedDiff(
             transcript, lines.count(), [&lines](qsizetype i) { return lines.utf8At(i); }, changed, true);
@@ -112,7 +115,10 @@ Job::Outcome Job::runText(const QString &transcript, const QString &input, const
     outcome.rows[1] = m_textSession.uniqueWords().count();
     outcome.rows[2] = m_session.deHoofd().count();
     outcome.rows[3] = m_textSession.selectUniqueWords(m_session.deHoofd()).size();
-    outcome.rows[4] = m_textSession.replaceWords(text, m_session.deHoofd());
+    std::vector<TextSession::WordChange> changes;
+    outcome.rows[4] = m_textSession.replaceWords(text, m_session.deHoofd(), m_report ? &changes : nullptr);
+    if (m_report)
+        m_report->addText(transcript, outcome.rows, changes);
 
     if (m_plan.writes()) {
         if (m_plan.output == Plan::Output::StandardOutput)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+class Report;
 class Session;
 class TextSession;
 
@@ -15,7 +16,8 @@ class TextSession;
 class Job
 {
 public:
-    Job(const Plan &plan, Session &session, TextSession &textSession);
+    // `report`, when given, gets each transcript's outcome.
+    Job(const Plan &plan, Session &session, TextSession &textSession, Report *report = nullptr);
 
     // Raises whatever failed; nothing of the transcript is printed then.
     // `withName`: its rows follow its name on a line of their own.
@@ -36,4 +38,5 @@ private:
     const Plan &m_plan;
     Session &m_session;
     TextSession &m_textSession;
+    Report *m_report;
 };

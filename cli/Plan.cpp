@@ -76,6 +76,9 @@ std::optional<Plan> makePlan(int *exitCode)
         "\"velkaro-cli: FILE: message\", the run goes on with the next, and it\n"
         "ends with the number of transcripts that failed.\n"
         "\n"
+        "velkaro-cli learn ... learns a capital-word list from hand-corrected\n"
+        "transcripts: see velkaro-cli learn --help.\n"
+        "\n"
         "Exit status: 0 when every transcript was processed (also when nothing\n"
         "changed in it), 1 when the word list or a transcript could not be read,\n"
         "processed or written, 2 for a command line it cannot follow."));
@@ -108,8 +111,30 @@ std::optional<Plan> makePlan(int *exitCode)
         QStringLiteral("Print the lines that change as a unified diff (3 lines of context; the lines' text, "
                        "without the byte-order mark and line breaks). Writes nothing unless --output or "
                        "--output-dir is given too."));
+    const QCommandLineOption reportOption(
+        QStringLiteral("report"),
+        QStringLiteral("Write a JSON report to FILE: for each transcript its rows and, for every entry that "
+                       "matched, its hits, whether it is risky and why, and each rewritten line's number, old "
+                       "word and new word."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption skipRiskyOption(
+        QStringLiteral("skip-risky"),
+        QStringLiteral("Leave risky entries out: single words that the --learned-from transcripts show mostly "
+                       "in lower case, or that are ordinary words of the --dictionary which those transcripts "
+                       "also write in lower case (without --learned-from: every ordinary word)."));
+    const QCommandLineOption learnedFromOption(
+        QStringLiteral("learned-from"),
+        QStringLiteral("A hand-corrected transcript the list was learned from (see velkaro-cli learn), by which "
+                       "risky entries are judged; may be given more than once."),
+        QStringLiteral("CORRECTED"));
+    const QCommandLineOption dictionaryOption(
+        QStringLiteral("dictionary"),
+        QStringLiteral("The word list of the language (one word a line) that tells ordinary words; by default "
+                       "/usr/share/dict/words when it exists."),
+        QStringLiteral("WORDLIST"));
     parser.addOptions({wordsOption, outputOption, outputDirOption, plainOption, nistOption, formatOption,
-                       dryRunOption, diffOption});
+                       dryRunOption, diffOption, reportOption, skipRiskyOption, learnedFromOption,
+                       dictionaryOption});
     parser.addPositionalArgument(QStringLiteral("TRANSCRIPT"),
                                  QStringLiteral("The transcript(s) to process (- for standard input)."),
                                  QStringLiteral("TRANSCRIPT..."));
@@ -168,6 +193,13 @@ std::optional<Plan> makePlan(int *exitCode)
         return refuse(QStringLiteral("standard input (-) has no file name to save under in --output-dir"));
     if (plan.writes() && plan.output == Plan::Output::StandardOutput && plan.diff)
         return refuse(QStringLiteral("--diff and --output - cannot share standard output"));
+
+    plan.report = parser.value(reportOption);
+    plan.skipRisky = parser.isSet(skipRiskyOption);
+    plan.learnedFrom = parser.values(learnedFromOption);
+    plan.dictionary = parser.value(dictionaryOption);
+    if (parser.isSet(reportOption) && plan.report.isEmpty())
+        return refuse(QStringLiteral("--report needs a file name"));
 
     if (parser.isSet(plainOption) || parser.isSet(nistOption))
         plan.ctmFormat = TextFile::Format{false, false};

@@ -26,6 +26,13 @@ struct Plan
     Transcript::Rules ctmRules = Transcript::Rules::Velkaro;
     bool dryRun = false;
     bool diff = false;
+    // --report: the JSON report's file; empty for none.
+    QString report;
+    // The risk check: leave risky entries out, judged by these corrected
+    // transcripts and this word list of the language (empty: the system's).
+    bool skipRisky = false;
+    QStringList learnedFrom;
+    QString dictionary;
 
     // True when a result is to be written somewhere.
     bool writes() const { return !dryRun && output != Output::None; }

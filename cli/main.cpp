@@ -4,11 +4,15 @@
 // command line (Plan); each transcript is one Job.
 
 #include "Job.h"
+#include "Learn.h"
 #include "Plan.h"
+#include "Report.h"
+#include "RiskCheck.h"
 #include "Session.h"
 #include "StandardStreams.h"
 #include "TextSession.h"
 #include "VelkaroError.h"
+#include "WordDictionary.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,6 +22,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velkaro-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKARO_VERSION));
+
+    if (QCoreApplication::arguments().value(1) == u"learn")
+        return runLearn();
 
     int exitCode = Success;
     const std::optional<Plan> plan = makePlan(&exitCode);
@@ -33,11 +40,29 @@ int main(int argc, char *argv[])
         return Failure;
     }
 
+    // Risky entries are judged when they are to be left out or reported.
+    RiskCheck risk;
+    if (plan->skipRisky || !plan->report.isEmpty()) {
+        try {
+            const QString dictionary = plan->dictionary.isEmpty() ? WordDictionary::systemFileName() : plan->dictionary;
+            if (!dictionary.isEmpty())
+                risk.useDictionary(WordDictionary::read(QFileInfo(dictionary).absoluteFilePath()));
+            for (const QString &corrected : plan->learnedFrom)
+                risk.learnFrom(QFileInfo(corrected).absoluteFilePath());
+        } catch (...) {
+            print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(failureText(std::current_exception())));
+            return Failure;
+        }
+    }
+    Report report(risk);
+    if (plan->skipRisky)
+        report.setLeftOut(session.leaveOut([&](QStringView entry) { return !risk.reasons(entry).isEmpty(); }));
+
     // With several transcripts a failing one names itself and the run goes
     // on; the count of failures comes last.
     const bool several = plan->transcripts.size() > 1;
     TextSession textSession;
-    Job job(*plan, session, textSession);
+    Job job(*plan, session, textSession, plan->report.isEmpty() ? nullptr : &report);
     qsizetype failed = 0;
     for (const QString &transcript : plan->transcripts) {
         try {
@@ -50,6 +75,14 @@ int main(int argc, char *argv[])
             }
             print(stderr, QStringLiteral("velkaro-cli: %1: %2\n").arg(transcript, message));
             ++failed;
+        }
+    }
+    if (!plan->report.isEmpty()) {
+        try {
+            report.write(QFileInfo(plan->report).absoluteFilePath());
+        } catch (...) {
+            print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(failureText(std::current_exception())));
+            return Failure;
         }
     }
     if (failed > 0) {

@@ -70,6 +70,18 @@ void Session::saveWordList(const QString &fileName) const
     TextFile::write(fileName, m_deHoofd);
 }
 
+QStringList Session::leaveOut(const std::function<bool(QStringView)> &leave)
+{
+    QStringList left;
+    for (qsizetype i = m_deHoofd.count() - 1; i >= 0; --i) {
+        if (leave(m_deHoofd.view(i))) {
+            left.prepend(m_deHoofd.at(i));
+            m_deHoofd.remove(i);
+        }
+    }
+    return left;
+}
+
 void Session::openTranscript(Transcript transcript)
 {
     m_deCTM = std::move(transcript);
@@ -149,7 +161,7 @@ qint32 wordIfAny(Transcript &transcript, qsizetype i)
 } // namespace
 
 qsizetype Session::replaceName(const NameList &names, const std::vector<qsizetype> &candidates, qsizetype first,
-                               QChar separator, Replacements &done, std::vector<RewrittenLine> *rewritten)
+                               QChar separator, Replacements &done)
 {
     for (qsizetype n : candidates) {
         const NameList::Name &name = names.name(n);
@@ -167,10 +179,9 @@ qsizetype Session::replaceName(const NameList &names, const std::vector<qsizetyp
         for (qsizetype j = 0; j < length; ++j) {
             const qint32 before = m_deCTM.wordOf(first + j);
             const qint32 after = m_deCTM.addSpelling(name.words.at(j));
-            if (rewritten)
-                rewritten->push_back({first + j, m_deCTM.lines().utf8At(first + j).toByteArray()});
+            const QByteArrayView beforeText = m_deCTM.lines().utf8At(first + j);
             m_deCTM.replaceWord(first + j, after, separator);
-            done.lines.push_back(LineChange{first + j, before, after});
+            done.lines.push_back(LineChange{first + j, before, after, beforeText});
         }
         done.matches.push_back(Match{qint32(name.entry), qint32(length), true});
         return length;
@@ -178,7 +189,7 @@ qsizetype Session::replaceName(const NameList &names, const std::vector<qsizetyp
     return 0;
 }
 
-Session::Replacements Session::replaceWords(std::vector<RewrittenLine> *rewritten)
+Session::Replacements Session::replaceWords()
 {
     Replacements done;
     const QChar separator = m_deCTM.separator();
@@ -193,7 +204,7 @@ Session::Replacements Session::replaceWords(std::vector<RewrittenLine> *rewritte
             if (!names.isEmpty()) {
                 const std::vector<qsizetype> &candidates = nameStarts.at(word);
                 if (!candidates.empty()) {
-                    if (const qsizetype length = replaceName(names, candidates, i, separator, done, rewritten)) {
+                    if (const qsizetype length = replaceName(names, candidates, i, separator, done)) {
                         i += length - 1;
                         continue;
                     }
@@ -203,16 +214,21 @@ Session::Replacements Session::replaceWords(std::vector<RewrittenLine> *rewritte
             if (entry < 0)
                 continue;
             const qint32 spelling = known.spellingOf(entry);
-            if (rewritten)
-                rewritten->push_back({i, m_deCTM.lines().utf8At(i).toByteArray()});
+            const QByteArrayView beforeText = m_deCTM.lines().utf8At(i);
             m_deCTM.replaceWord(i, spelling, separator);
-            done.lines.push_back(LineChange{i, word, spelling});
+            done.lines.push_back(LineChange{i, word, spelling, beforeText});
             done.matches.push_back(Match{entry, 1, false});
         }
     } catch (...) {
         done.failure = std::current_exception();
     }
     return done;
+}
+
+void Session::revert(const std::vector<LineChange> &changes)
+{
+    for (const LineChange &change : changes)
+        m_deCTM.restoreLine(change.line, change.beforeText, change.before);
 }
 
 QString Session::matchText(const Match &match) const

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 class NameList;
@@ -35,6 +36,8 @@ public:
     // Adds the word unless an equal entry is there; returns the count.
     qsizetype addWord(QStringView word);
     void saveWordList(const QString &fileName) const;
+    // Leaves out of the list the entries `leave` says, and returns them.
+    QStringList leaveOut(const std::function<bool(QStringView entry)> &leave);
 
     // --- Transcripts
 
@@ -63,6 +66,10 @@ public:
         qsizetype line;
         qint32 before; // spelling numbers of deCTM
         qint32 after;
+        // The line's text before, as UTF-8: it stays where it was as long as
+        // deCTM is this transcript. (The text after may be the same, when
+        // only the blanks or nothing changed.)
+        QByteArrayView beforeText;
     };
     struct Match
     {
@@ -76,15 +83,10 @@ public:
         std::vector<Match> matches;    // in transcript order
         std::exception_ptr failure;
     };
-    // For a preview of the changes (velkaro-cli --diff): a rewritten line's
-    // number and its text before, as UTF-8. Its text after is in deCTM; it
-    // may be the same, when only the spelling's case was right already.
-    struct RewrittenLine
-    {
-        qsizetype line;
-        QByteArray before;
-    };
-    Replacements replaceWords(std::vector<RewrittenLine> *rewritten = nullptr);
+    Replacements replaceWords();
+    // Puts these lines of the last pass back as they were before it (what
+    // a user unticks when reviewing the pass).
+    void revert(const std::vector<LineChange> &changes);
     // The text of a match: the word's or the name's spelling.
     QString matchText(const Match &match) const;
 
@@ -106,7 +108,7 @@ private:
     // Rewrites the lines of the longest of `candidates` that matches from
     // line `first` on; returns how many lines it took (0: none matched).
     qsizetype replaceName(const NameList &names, const std::vector<qsizetype> &candidates, qsizetype first,
-                          QChar separator, Replacements &done, std::vector<RewrittenLine> *rewritten);
+                          QChar separator, Replacements &done);
 
     SortedWordList m_deHoofd;
     Transcript m_deCTM;

@@ -209,6 +209,12 @@ void TextLines::replaceUtf8(qsizetype i, QByteArrayView utf8)
         line = store(utf8);
 }
 
+void TextLines::restoreUtf8(qsizetype i, QByteArrayView own)
+{
+    Q_ASSERT(i >= 0 && i < count());
+    m_lines[size_t(i)] = own;
+}
+
 void TextLines::remove(qsizetype i)
 {
     checkIndex(i);

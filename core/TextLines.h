@@ -47,6 +47,9 @@ public:
     void replace(qsizetype i, QStringView line);
     // The same with well-formed UTF-8, which is copied.
     void replaceUtf8(qsizetype i, QByteArrayView utf8);
+    // The same with bytes this list holds already (an earlier text of a
+    // line), which are not copied again.
+    void restoreUtf8(qsizetype i, QByteArrayView own);
     void remove(qsizetype i);
     void clear();
 

@@ -43,7 +43,8 @@ QStringList TextSession::selectUniqueWords(const SortedWordList &deHoofd)
     return shown;
 }
 
-qsizetype TextSession::replaceWords(TextTranscript &transcript, const SortedWordList &deHoofd) const
+qsizetype TextSession::replaceWords(TextTranscript &transcript, const SortedWordList &deHoofd,
+                                    std::vector<WordChange> *changes) const
 {
     const NameList names(deHoofd);
     // One look-up per distinct spelling: a collation costs far more than a hash.
@@ -65,7 +66,7 @@ qsizetype TextSession::replaceWords(TextTranscript &transcript, const SortedWord
             it = namesStartingWith.insert(key, &names.startingWith(word));
         return **it;
     };
-    return transcript.replaceWords([&](const QList<QStringView> &words, QStringList &spellings) {
+    return transcript.replaceWords([&](qsizetype line, const QList<QStringView> &words, QStringList &spellings) {
         for (qsizetype k = 0; k < words.size();) {
             qsizetype taken = 0;
             if (!names.isEmpty()) {
@@ -78,8 +79,12 @@ qsizetype TextSession::replaceWords(TextTranscript &transcript, const SortedWord
                         matches = WordComparison::compare(words.at(k + j), nameWords.at(j)) == 0;
                     if (!matches)
                         continue;
-                    for (qsizetype j = 0; j < nameWords.size(); ++j)
+                    for (qsizetype j = 0; j < nameWords.size(); ++j) {
                         spellings[k + j] = nameWords.at(j);
+                        if (changes)
+                            changes->push_back(WordChange{line, words.at(k + j).toString(), nameWords.at(j),
+                                                          deHoofd.at(names.name(n).entry), true});
+                    }
                     taken = nameWords.size();
                     break;
                 }
@@ -89,6 +94,8 @@ qsizetype TextSession::replaceWords(TextTranscript &transcript, const SortedWord
                 continue;
             }
             spellings[k] = spellingFor(words.at(k));
+            if (changes && !spellings.at(k).isNull())
+                changes->push_back(WordChange{line, words.at(k).toString(), spellings.at(k), spellings.at(k), false});
             ++k;
         }
     });

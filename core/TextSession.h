@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 class TextTranscript;
 
 // Session's transcript verbs for transcripts of running text (STM, SRT,
@@ -25,7 +27,17 @@ public:
     // words, matched against runs of words within a line, the longest first)
     // and then the kept spellings over the words equal to them; returns how
     // many words that was (also those that were spelled right already).
-    qsizetype replaceWords(TextTranscript &transcript, const SortedWordList &deHoofd) const;
+    // `changes`, when given, gets each word written, with what matched it.
+    struct WordChange
+    {
+        qsizetype line; // of the file, from 0
+        QString before;
+        QString after;
+        QString entry; // the list's word or name that matched
+        bool name;
+    };
+    qsizetype replaceWords(TextTranscript &transcript, const SortedWordList &deHoofd,
+                           std::vector<WordChange> *changes = nullptr) const;
 
     qsizetype wordCount() const { return m_wordCount; }
     const SortedWordList &uniqueWords() const { return m_uniqueWords; }

@@ -231,7 +231,7 @@ qsizetype TextTranscript::replaceWords(const LineSpeller &spellLine)
         for (size_t k = first; k < end; ++k)
             words.append(word(qsizetype(k)));
         spellings = QStringList(words.size(), QString());
-        spellLine(words, spellings);
+        spellLine(line, words, spellings);
         bool changes = false;
         for (qsizetype k = 0; k < words.size(); ++k) {
             if (spellings.at(k).isNull())

@@ -55,7 +55,7 @@ public:
     // spellings (a null QString leaves a word as it is), and returns how
     // many words it gave one. The words of a line are all looked at before
     // the line is rebuilt, once, so that runs of words can be matched.
-    using LineSpeller = std::function<void(const QList<QStringView> &words, QStringList &spellings)>;
+    using LineSpeller = std::function<void(qsizetype line, const QList<QStringView> &words, QStringList &spellings)>;
     qsizetype replaceWords(const LineSpeller &spellLine);
 
     // The whole file as it now stands: byte-order mark and line breaks as

@@ -154,6 +154,12 @@ void Transcript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
     m_lineWords[size_t(i)] = spelling;
 }
 
+void Transcript::restoreLine(qsizetype i, QByteArrayView text, qint32 word)
+{
+    m_lines.restoreUtf8(i, text);
+    m_lineWords[size_t(i)] = word;
+}
+
 void Transcript::save(const QString &fileName, TextFile::Format format) const
 {
     TextFile::write(fileName, m_lines, format);

@@ -66,10 +66,15 @@ public:
     // Whether lines a and b name the same file and channel (fields 0 and 1),
     // as the lines of one multi-word name must.
     bool sameFileAndChannel(qsizetype a, qsizetype b);
+    // Fields 0 and 1 of line i, joined by a NUL (which no field holds).
+    QByteArray fileAndChannel(qsizetype i);
 
     // Rebuilds line i with spelling `spelling` as its word and all fields
     // joined by single `separator`s (see LineFields::join).
     void replaceWord(qsizetype i, qint32 spelling, QChar separator);
+    // Line i as it stood before: `text` is one of this transcript's own
+    // views (a line as read, or as rewritten before), `word` its word.
+    void restoreLine(qsizetype i, QByteArrayView text, qint32 word);
 
     void save(const QString &fileName, TextFile::Format format) const;
 
@@ -79,8 +84,6 @@ private:
     QByteArrayView wordOfLine(qsizetype i, QByteArray *decoded);
     // Splits line i by the full rules into deOrde.
     void splitLine(qsizetype i);
-    // Fields 0 and 1 of line i, joined by a NUL (which no field holds).
-    QByteArray fileAndChannel(qsizetype i);
     // False for the comment and blank lines of the NIST rules.
     bool holdsWord(qsizetype i) const;
     // The fields a line needs: six, or five under the NIST rules.

@@ -22,7 +22,7 @@ namespace {
 // A line speller that spells each word alone.
 TextTranscript::LineSpeller eachWord(std::function<QString(QStringView)> spell)
 {
-    return [spell](const QList<QStringView> &words, QStringList &spellings) {
+    return [spell](qsizetype, const QList<QStringView> &words, QStringList &spellings) {
         for (qsizetype k = 0; k < words.size(); ++k)
             spellings[k] = spell(words.at(k));
     };
@@ -278,15 +278,14 @@ void TestTranscriptFormats::rewrittenLinesAreReported()
     session.readWordList(dir.write(u"list.txt"_s, "Utrecht\n"));
     session.openTranscript(dir.write(u"t.ctm"_s, "f 1 0 1 utrecht 1\nf 1 0 1 en 1\nf  1 0 1 Utrecht 1\n"));
     session.selectUniqueWords();
-    std::vector<Session::RewrittenLine> rewritten;
-    const Session::Replacements done = session.replaceWords(&rewritten);
-    QCOMPARE(done.lines.size(), size_t(2));
+    const Session::Replacements done = session.replaceWords();
+    const std::vector<Session::LineChange> &rewritten = done.lines;
     QCOMPARE(rewritten.size(), size_t(2));
     QCOMPARE(rewritten[0].line, 0);
-    QCOMPARE(rewritten[0].before, QByteArray("f 1 0 1 utrecht 1"));
+    QCOMPARE(rewritten[0].beforeText, QByteArrayView("f 1 0 1 utrecht 1"));
     // Rewritten for its blanks only.
     QCOMPARE(rewritten[1].line, 2);
-    QCOMPARE(rewritten[1].before, QByteArray("f  1 0 1 Utrecht 1"));
+    QCOMPARE(rewritten[1].beforeText, QByteArrayView("f  1 0 1 Utrecht 1"));
     QCOMPARE(session.deCTM().lines().utf8At(2), QByteArrayView("f 1 0 1 Utrecht 1"));
 }
 

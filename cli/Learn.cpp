@@ -1,0 +1,173 @@
+#include "Learn.h"
+
+#include "CapitalsLearner.h"
+#include "Plan.h"
+#include "SortedWordList.h"
+#include "StandardStreams.h"
+#include "TextFile.h"
+#include "VelkaroError.h"
+#include "WordDictionary.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QString fullName(const QString &name)
+{
+    return QFileInfo(name).absoluteFilePath();
+}
+
+QJsonObject changeObject(const CapitalsLearner::Change &change)
+{
+    QJsonObject o;
+    o[QStringLiteral("entry")] = change.entry;
+    o[QStringLiteral("capitalised")] = double(change.tally.capitalised);
+    o[QStringLiteral("lowerCase")] = double(change.tally.lowerCase);
+    if (change.fromDictionary)
+        o[QStringLiteral("from")] = QStringLiteral("dictionary");
+    return o;
+}
+
+QString changeLine(const char *what, const CapitalsLearner::Change &change)
+{
+    return QStringLiteral("%1\t%2\t%3 capitalised, %4 in lower case%5\n")
+        .arg(QLatin1StringView(what), change.entry)
+        .arg(change.tally.capitalised)
+        .arg(change.tally.lowerCase)
+        .arg(change.fromDictionary ? QStringLiteral(", from the dictionary") : QString());
+}
+
+} // namespace
+
+int runLearn()
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "velkaro-cli learn: a capital-word list from hand-corrected transcripts.\n"
+        "\n"
+        "Reads the corrected transcripts (UTF-8 text, one or more sentences a\n"
+        "line, or a cased CTM when the name ends in .ctm) and counts, for every\n"
+        "word and every run of capitalised words (a name such as \"Bank of\n"
+        "America\"), how often it is written with a capital and how often in\n"
+        "lower case where capitals are not forced (not the first word of a line\n"
+        "or a sentence, not in a line written all in capitals). It keeps each\n"
+        "entry of LIST unless the transcripts show it more often in lower case\n"
+        "than capitalised, and adds every word and name seen capitalised more\n"
+        "often than not, at least twice, in its most frequent spelling. The new\n"
+        "list goes to NEWLIST (as the window saves a list); what was added and\n"
+        "dropped is printed with its counts. LIST itself is never changed,\n"
+        "unless --output names it.\n"
+        "\n"
+        "Exit status: 0 when the list was written, 1 when a file could not be\n"
+        "read or written, 2 for a command line it cannot follow."));
+    parser.addHelpOption();
+    const QCommandLineOption wordsOption({QStringLiteral("w"), QStringLiteral("words")},
+                                         QStringLiteral("The capital-word list to start from."),
+                                         QStringLiteral("LIST"));
+    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
+                                          QStringLiteral("Where to write the new list."), QStringLiteral("NEWLIST"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+                                        QStringLiteral("Print what was added and dropped as JSON."));
+    const QCommandLineOption dictionaryOption(
+        QStringLiteral("dictionary"),
+        QStringLiteral("Add the names of a word list of the language (one word a line; the words it writes "
+                       "only with capitals, such as /usr/share/dict/words holds), less those the transcripts "
+                       "show mostly in lower case."),
+        QStringLiteral("WORDLIST"));
+    parser.addOptions({wordsOption, outputOption, jsonOption, dictionaryOption});
+    parser.addPositionalArgument(QStringLiteral("learn"), QStringLiteral("This command."));
+    parser.addPositionalArgument(QStringLiteral("CORRECTED"), QStringLiteral("The corrected transcripts."),
+                                 QStringLiteral("CORRECTED..."));
+
+    auto usage = [&](const QString &problem) {
+        print(stderr, QStringLiteral("velkaro-cli learn: %1\n\n%2").arg(problem, parser.helpText()));
+        return UsageError;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usage(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(Success);
+    QStringList corrected = parser.positionalArguments();
+    corrected.removeFirst(); // "learn"
+    if (!parser.isSet(outputOption))
+        return usage(QStringLiteral("no new list given (--output)"));
+    if (corrected.isEmpty())
+        return usage(QStringLiteral("no corrected transcript given"));
+
+    auto fail = [](const QString &file) {
+        const QString message = failureText(std::current_exception());
+        print(stderr, file.isEmpty() ? QStringLiteral("velkaro-cli: %1\n").arg(message)
+                                     : QStringLiteral("velkaro-cli: %1: %2\n").arg(file, message));
+        return Failure;
+    };
+
+    QStringList existing;
+    if (parser.isSet(wordsOption)) {
+        try {
+            // Read as the window reads a list: the first spelling of each word.
+            SortedWordList list;
+            list.assign(TextFile::read(fullName(parser.value(wordsOption))));
+            existing = list.entries();
+            existing.removeAll(QString());
+        } catch (...) {
+            return fail(QString());
+        }
+    }
+    WordDictionary dictionary;
+    if (parser.isSet(dictionaryOption)) {
+        try {
+            dictionary = WordDictionary::read(fullName(parser.value(dictionaryOption)));
+        } catch (...) {
+            return fail(QString());
+        }
+    }
+
+    CapitalsLearner learner;
+    for (const QString &file : std::as_const(corrected)) {
+        try {
+            learner.addFile(fullName(file));
+        } catch (...) {
+            return fail(file);
+        }
+    }
+    const CapitalsLearner::Outcome outcome =
+        learner.learn(existing, 2, parser.isSet(dictionaryOption) ? &dictionary : nullptr);
+
+    try {
+        SortedWordList list;
+        list.assign(outcome.entries);
+        TextFile::write(fullName(parser.value(outputOption)), list);
+    } catch (...) {
+        return fail(QString());
+    }
+
+    if (parser.isSet(jsonOption)) {
+        QJsonArray added;
+        QJsonArray dropped;
+        for (const CapitalsLearner::Change &c : outcome.added)
+            added.append(changeObject(c));
+        for (const CapitalsLearner::Change &c : outcome.dropped)
+            dropped.append(changeObject(c));
+        QJsonObject all;
+        all[QStringLiteral("added")] = added;
+        all[QStringLiteral("dropped")] = dropped;
+        all[QStringLiteral("kept")] = double(outcome.kept.size());
+        printBytes(stdout, QJsonDocument(all).toJson());
+    } else {
+        for (const CapitalsLearner::Change &c : outcome.added)
+            print(stdout, changeLine("added", c));
+        for (const CapitalsLearner::Change &c : outcome.dropped)
+            print(stdout, changeLine("dropped", c));
+        print(stdout, QStringLiteral("%1 kept, %2 added, %3 dropped\n")
+                          .arg(outcome.kept.size())
+                          .arg(outcome.added.size())
+                          .arg(outcome.dropped.size()));
+    }
+    std::fflush(stdout);
+    return Success;
+}

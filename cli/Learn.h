@@ -1,0 +1,5 @@
+#pragma once
+
+// `velkaro-cli learn`: a capital-word list learned from hand-corrected
+// transcripts. Returns the exit status.
+int runLearn();
