@@ -3,83 +3,156 @@
 #include "AtomicFile.h"
 #include "RiskCheck.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QHash>
+
+#include <charconv>
+
+namespace {
+
+// A JSON string: quotes, backslashes and control characters escaped; the
+// rest goes in as runs of bytes.
+void appendString(QByteArray &out, QByteArrayView utf8)
+{
+    out += '"';
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c != '"' && c != '\\' && uchar(c) >= 0x20)
+            continue;
+        out.append(utf8.sliced(plain, i - plain));
+        plain = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += "\\u00" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        }
+    }
+    out.append(utf8.sliced(plain));
+    out += '"';
+}
+
+void appendString(QByteArray &out, QStringView text)
+{
+    appendString(out, QByteArrayView(text.toUtf8()));
+}
+
+void appendStrings(QByteArray &out, const QStringList &texts)
+{
+    out += '[';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        appendString(out, texts.at(i));
+    }
+    out += ']';
+}
+
+} // namespace
 
 void Report::addCtm(const QString &transcript, const qsizetype (&rows)[5], const Session &session,
                     const Session::Replacements &done)
 {
-    std::vector<std::pair<std::pair<QString, bool>, Hit>> hits;
+    std::vector<Entry> entries;
+    // By entry number, words and names apart: a text for each entry once.
+    QHash<qint64, size_t> index;
     size_t line = 0;
     for (const Session::Match &match : done.matches) {
-        const QString entry = session.matchText(match);
+        const qint64 key = match.name ? -qint64(match.entry) - 1 : qint64(match.entry);
+        auto known = index.constFind(key);
+        if (known == index.constEnd()) {
+            known = index.insert(key, entries.size());
+            entries.push_back(Entry{session.matchText(match), match.name, {}});
+        }
+        Entry &entry = entries[*known];
         for (qint32 k = 0; k < match.lines && line < done.lines.size(); ++k, ++line) {
             const Session::LineChange &change = done.lines[line];
-            hits.push_back({{entry, match.name},
-                            Hit{change.line + 1, session.deCTM().spelling(change.before),
-                                session.deCTM().spelling(change.after)}});
+            entry.hits.push_back(Hit{change.line + 1, session.deCTM().spellingUtf8(change.before),
+                                     session.deCTM().spellingUtf8(change.after)});
         }
     }
-    add(transcript, rows, hits);
+    add(transcript, rows, entries);
 }
 
 void Report::addText(const QString &transcript, const qsizetype (&rows)[5],
                      const std::vector<TextSession::WordChange> &changes)
 {
-    std::vector<std::pair<std::pair<QString, bool>, Hit>> hits;
-    for (const TextSession::WordChange &change : changes)
-        hits.push_back({{change.entry, change.name}, Hit{change.line + 1, change.before, change.after}});
-    add(transcript, rows, hits);
+    std::vector<Entry> entries;
+    QHash<QString, size_t> index;
+    std::vector<QByteArray> text;
+    text.reserve(changes.size() * 2);
+    for (const TextSession::WordChange &change : changes) {
+        auto known = index.constFind(change.entry);
+        if (known == index.constEnd()) {
+            known = index.insert(change.entry, entries.size());
+            entries.push_back(Entry{change.entry, change.name, {}});
+        }
+        text.push_back(change.before.toUtf8());
+        const QByteArrayView before = text.back();
+        text.push_back(change.after.toUtf8());
+        entries[*known].hits.push_back(Hit{change.line + 1, before, text.back()});
+    }
+    add(transcript, rows, entries);
 }
 
-void Report::add(const QString &transcript, const qsizetype (&rows)[5],
-                 const std::vector<std::pair<std::pair<QString, bool>, Hit>> &hits)
+void Report::add(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries)
 {
-    // Each entry once, in the order of its first hit.
-    QStringList order;
-    QHash<QString, QJsonObject> entries;
-    QHash<QString, QJsonArray> lines;
-    for (const auto &[what, hit] : hits) {
-        const auto &[entry, name] = what;
-        if (!entries.contains(entry)) {
-            order.append(entry);
-            QJsonObject o;
-            o[QStringLiteral("entry")] = entry;
-            o[QStringLiteral("name")] = name;
-            const QStringList why = name ? QStringList() : m_risk.reasons(entry);
-            o[QStringLiteral("risky")] = !why.isEmpty();
-            o[QStringLiteral("why")] = QJsonArray::fromStringList(why);
-            entries.insert(entry, o);
+    QByteArray &out = m_transcripts;
+    if (!out.isEmpty())
+        out += ",\n";
+    out += "{\"transcript\": ";
+    appendString(out, transcript);
+    out += ", \"rows\": [";
+    for (int r = 0; r < 5; ++r) {
+        if (r)
+            out += ", ";
+        appendNumber(rows[r]);
+    }
+    out += "], \"entries\": [";
+    for (size_t e = 0; e < entries.size(); ++e) {
+        const Entry &entry = entries[e];
+        const QStringList why = entry.name ? QStringList() : m_risk.reasons(entry.text);
+        out += e ? ",\n  {\"entry\": " : "\n  {\"entry\": ";
+        appendString(out, entry.text);
+        out += ", \"name\": ";
+        out += entry.name ? "true" : "false";
+        out += ", \"hits\": ";
+        appendNumber(qsizetype(entry.hits.size()));
+        out += ", \"risky\": ";
+        out += why.isEmpty() ? "false" : "true";
+        out += ", \"why\": ";
+        appendStrings(out, why);
+        out += ", \"lines\": [";
+        for (size_t h = 0; h < entry.hits.size(); ++h) {
+            const Hit &hit = entry.hits[h];
+            out += h ? ", {\"line\": " : "{\"line\": ";
+            appendNumber(hit.line);
+            out += ", \"old\": ";
+            appendString(out, hit.before);
+            out += ", \"new\": ";
+            appendString(out, hit.after);
+            out += '}';
         }
-        QJsonObject l;
-        l[QStringLiteral("line")] = double(hit.line);
-        l[QStringLiteral("old")] = hit.before;
-        l[QStringLiteral("new")] = hit.after;
-        lines[entry].append(l);
+        out += "]}";
     }
-    QJsonArray entryArray;
-    for (const QString &entry : std::as_const(order)) {
-        QJsonObject o = entries.value(entry);
-        o[QStringLiteral("hits")] = double(lines.value(entry).size());
-        o[QStringLiteral("lines")] = lines.value(entry);
-        entryArray.append(o);
-    }
-    QJsonArray rowArray;
-    for (qsizetype r : rows)
-        rowArray.append(double(r));
-    QJsonObject t;
-    t[QStringLiteral("transcript")] = transcript;
-    t[QStringLiteral("rows")] = rowArray;
-    t[QStringLiteral("entries")] = entryArray;
-    m_transcripts.append(t);
+    out += "]}";
+}
+
+void Report::appendNumber(qsizetype n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    m_transcripts.append(digits, end - digits);
 }
 
 void Report::write(const QString &fileName) const
 {
-    QJsonObject all;
-    all[QStringLiteral("transcripts")] = m_transcripts;
-    all[QStringLiteral("leftOut")] = QJsonArray::fromStringList(m_leftOut);
+    QByteArray all = "{\"transcripts\": [" + m_transcripts + "],\n\"leftOut\": ";
+    appendStrings(all, m_leftOut);
+    all += "}\n";
     AtomicFile file(fileName, AtomicFile::WriteFailure::StreamWriteError);
-    file.write(QJsonDocument(all).toJson());
+    file.write(all);
     file.commit();
 }

@@ -3,7 +3,7 @@
 #include "Session.h"
 #include "TextSession.h"
 
-#include <QJsonArray>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +17,10 @@ class RiskCheck;
 //     "entries": [{"entry": "Utrecht", "name": false, "hits": 2, "risky": false,
 //                  "why": [], "lines": [{"line": 3, "old": "utrecht", "new": "Utrecht"}]}]}],
 //    "leftOut": ["Will"]}
+//
+// Written as it goes rather than through QJsonDocument: for the benchmark's
+// million lines (20,000 rewritten) the QJsonObjects cost 85 % of the whole
+// run's time, this writer a few percent.
 class Report
 {
 public:
@@ -34,13 +38,20 @@ private:
     struct Hit
     {
         qsizetype line;
-        QString before;
-        QString after;
+        QByteArrayView before; // UTF-8, held by the transcript or `text`
+        QByteArrayView after;
     };
-    void add(const QString &transcript, const qsizetype (&rows)[5],
-             const std::vector<std::pair<std::pair<QString, bool>, Hit>> &hits);
+    struct Entry
+    {
+        QString text;
+        bool name;
+        std::vector<Hit> hits;
+    };
+    void add(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries);
+    void appendNumber(qsizetype n);
 
     RiskCheck &m_risk;
     QStringList m_leftOut;
-    QJsonArray m_transcripts;
+    // The transcripts' objects, joined by commas.
+    QByteArray m_transcripts;
 };

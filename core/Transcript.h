@@ -55,6 +55,7 @@ public:
     BulkMemory::Vector<QByteArrayView> spellings() const;
     qsizetype spellingCount() const { return m_spellings.count(); }
     QString spelling(qint32 id) const { return decodeUtf8(m_spellings.utf8(id)); }
+    QByteArrayView spellingUtf8(qint32 id) const { return m_spellings.utf8(id); }
     qint32 addSpelling(QStringView spelling) { return m_spellings.intern(spelling.toUtf8()); }
 
     // The number of line i's word, splitting the line when it is not known
