@@ -2,13 +2,13 @@
 // list, then opens, processes and saves each transcript, with the same verbs
 // and in the same order as a user of the window.
 
+#include "FileNames.h"
+#include "OutputPlan.h"
 #include "Session.h"
 #include "VelkaroError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -18,7 +18,9 @@ enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 
 void print(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    // File names in messages come out as the bytes they were given as.
+    const QByteArray bytes = FileNames::encodeName(text);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
 int usageError(const QCommandLineParser &parser, const QString &problem)
@@ -41,11 +43,13 @@ bool succeeds(Step step)
 }
 
 // Rows 0 to 4 of the statistics, as the window's grid shows them.
-void printRows(const qsizetype (&counts)[Statistics::rowCount])
+void printRows(std::FILE *stream, const qsizetype (&counts)[Statistics::rowCount])
 {
+    if (!stream)
+        return;
     for (int row = 0; row < Statistics::rowCount; ++row)
-        print(stdout, QStringLiteral("%1\t%2\n").arg(counts[row]).arg(Statistics::description(row)));
-    std::fflush(stdout);
+        print(stream, QStringLiteral("%1\t%2\n").arg(counts[row]).arg(Statistics::description(row)));
+    std::fflush(stream);
 }
 
 } // namespace
@@ -84,7 +88,8 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("TRANSCRIPT"), QStringLiteral("The CTM transcript(s) to process."),
                                  QStringLiteral("TRANSCRIPT..."));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    // The arguments by their bytes: a file name need not be UTF-8.
+    if (!parser.parse(FileNames::arguments(argc, argv)))
         return usageError(parser, parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(Success);
@@ -101,19 +106,20 @@ int main(int argc, char *argv[])
     if (parser.isSet(outputOption) && transcripts.size() > 1)
         return usageError(parser, QStringLiteral("several transcripts need --output-dir"));
 
-    // File dialogs hand over full names, and messages show them; so do we.
-    auto fullName = [](const QString &name) { return QFileInfo(name).absoluteFilePath(); };
     const TextFile::Format format = parser.isSet(plainOption) ? TextFile::Format{false, false} : TextFile::Format{};
     const bool severalFiles = parser.isSet(outputDirOption);
+    const OutputPlan plan = planOutputs(parser.value(wordsOption), transcripts, parser.value(outputOption),
+                                        parser.value(outputDirOption), severalFiles);
+    if (!plan.problem.isEmpty())
+        return usageError(parser, plan.problem);
 
     Session session;
     if (!succeeds([&] { session.readWordList(fullName(parser.value(wordsOption))); }))
         return Failure;
 
-    for (const QString &transcript : transcripts) {
-        const QString output = severalFiles
-            ? QDir(parser.value(outputDirOption)).absoluteFilePath(QFileInfo(transcript).fileName())
-            : fullName(parser.value(outputOption));
+    for (qsizetype i = 0; i < transcripts.size(); ++i) {
+        const QString &transcript = transcripts[i];
+        const QString &output = plan.outputs[i];
         qsizetype counts[Statistics::rowCount] = {};
         const bool done = succeeds([&] {
             session.openTranscript(fullName(transcript));
@@ -132,7 +138,7 @@ int main(int argc, char *argv[])
 
         if (severalFiles)
             print(stdout, transcript + u'\n');
-        printRows(counts);
+        printRows(statisticsStream(output), counts);
     }
     return Success;
 }
