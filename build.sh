@@ -12,7 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # shellcheck disable=SC2206
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev ${EXTRA_PACKAGES:-})
+# acl: setfacl, with which the tests give a file an ACL to keep on saving.
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev acl ${EXTRA_PACKAGES:-})
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
