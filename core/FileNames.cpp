@@ -1,5 +1,7 @@
 #include "FileNames.h"
 
+#include "TextLines.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -90,13 +92,13 @@ QString decodeName(QByteArrayView bytes)
             i += length;
             continue;
         }
-        out += QString::fromUtf8(bytes.sliced(start, i - start));
+        out += decodeUtf8(bytes.sliced(start, i - start));
         out += QChar(char16_t(escapeBase + p[i]));
         start = ++i;
     }
     if (start == 0)
-        return QString::fromUtf8(bytes);
-    out += QString::fromUtf8(bytes.sliced(start));
+        return decodeUtf8(bytes);
+    out += decodeUtf8(bytes.sliced(start));
     return out;
 }
 

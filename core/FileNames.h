@@ -19,7 +19,9 @@ inline constexpr QChar pathDelimiter = u'/';
 // U+DCFF, which encodeName turns back into that byte. So "bad\xFF.ctm"
 // opens that very file, not "bad\uFFFD.ctm", and two names that differ only
 // in such a byte stay two names. Every name the program opens goes through
-// encodeName; names that are valid UTF-8 come out as plain UTF-8.
+// encodeName; names that are valid UTF-8 come out as plain UTF-8. (A leading
+// EF BB BF is part of a name, not a byte-order mark to drop, as
+// QString::fromUtf8 would.)
 QByteArray encodeName(const QString &name);
 QString decodeName(QByteArrayView bytes);
 

@@ -587,6 +587,12 @@ void TestSaves::namesRoundTrip()
             b = char(random.bounded(round % 2 ? 0x80 : 1, 0x100));
         QCOMPARE(FileNames::encodeName(FileNames::decodeName(bytes)), bytes);
     }
+    // A name may begin with the bytes of a byte-order mark, also right
+    // after a stray byte; they are part of the name.
+    for (const QByteArray &bytes : {QByteArray("\xEF\xBB\xBFx.ctm"), QByteArray("\xFF\xEF\xBB\xBFx.ctm")}) {
+        QCOMPARE(FileNames::decodeName(bytes).size(), bytes.startsWith('\xFF') ? 7 : 6);
+        QCOMPARE(FileNames::encodeName(FileNames::decodeName(bytes)), bytes);
+    }
     for (const QString &text : {u"caf\u00E9 \U00010080\U000100FF.ctm"_s, u"\U0001F600.ctm"_s}) {
         QCOMPARE(FileNames::decodeName(text.toUtf8()), text);
         QCOMPARE(FileNames::encodeName(text), text.toUtf8());
