@@ -8,6 +8,7 @@
 #include "TestFixture.h"
 
 #include "LineFields.h"
+#include "TextLines.h"
 #include "VelkaroError.h"
 
 #include <algorithm>
@@ -74,11 +75,14 @@ QStringList fieldsOf(const LineFields &f)
     return out;
 }
 
+// Each field as it comes back from a written line. Decoded as the program
+// decodes (decodeUtf8): QString::fromUtf8 would drop a field's leading
+// U+FEFF, which inside a line is a character like any other.
 QStringList throughUtf8(const QStringList &fields)
 {
     QStringList out;
     for (const QString &f : fields)
-        out.append(QString::fromUtf8(f.toUtf8()));
+        out.append(decodeUtf8(f.toUtf8()));
     return out;
 }
 
