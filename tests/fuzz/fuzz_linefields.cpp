@@ -76,8 +76,9 @@ QStringList fieldsOf(const LineFields &f)
 }
 
 // Each field as it comes back from a written line. Decoded as the program
-// decodes (decodeUtf8): QString::fromUtf8 would drop a field's leading
-// U+FEFF, which inside a line is a character like any other.
+// decodes (decodeUtf8), here and for whole lines: QString::fromUtf8 would
+// drop a leading U+FEFF, which in a line is a character like any other
+// (only a file's first byte-order mark is skipped).
 QStringList throughUtf8(const QStringList &fields)
 {
     QStringList out;
@@ -93,7 +94,7 @@ QString rebuilt(const LineFields &fields, QChar separator, qsizetype index, cons
     fields.toUtf8(&utf8);
     std::string out;
     LineFields::join(out, utf8, qsizetype(utf8.size()), char(separator.unicode()), index, word.toUtf8());
-    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+    return decodeUtf8(QByteArrayView(out.data(), qsizetype(out.size())));
 }
 
 // The scanner's fields, where it answers, are the full rules' fields.
@@ -104,11 +105,11 @@ void checkScan(const QByteArray &utf8)
     if (!LineFields::scan<wanted>(utf8, &scanned))
         return;
     LineFields full;
-    const QString text = QString::fromUtf8(utf8);
+    const QString text = decodeUtf8(utf8);
     full.split(text);
     FUZZ_CHECK(scanned.count() == std::min<qsizetype>(full.count(), wanted));
     for (int i = 0; i < scanned.count(); ++i)
-        FUZZ_CHECK(QString::fromUtf8(scanned[i]) == full.at(i));
+        FUZZ_CHECK(decodeUtf8(scanned[i]) == full.at(i));
 }
 
 } // namespace
