@@ -13,10 +13,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # The X11 and XTest headers build the test that closes the real window; the
-# desktop tools let the install check read the desktop entry and .ctm type.
+# desktop tools let the install check read the desktop entry and .ctm type;
+# acl: setfacl, with which the tests give a file an ACL to keep on saving.
 # shellcheck disable=SC2206
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxtst-dev
-          desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl ${EXTRA_PACKAGES:-})
+          desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl acl ${EXTRA_PACKAGES:-})
 # The tests check velkaro-cli's NIST output with SCTK's ctmValidator.pl.
 if [ "${1:-build}" = test ]; then
   packages+=(sctk)

@@ -1,5 +1,6 @@
 #include "Job.h"
 
+#include "OutputPlan.h"
 #include "Report.h"
 #include "Session.h"
 #include "StandardStreams.h"
@@ -7,16 +8,8 @@
 #include "TextTranscript.h"
 #include "UnifiedDiff.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
-
-// File dialogs hand over full names, and messages show them; so do we.
-QString fullName(const QString &name)
-{
-    return QFileInfo(name).absoluteFilePath();
-}
 
 TextTranscript::Kind kindOf(Plan::Format format)
 {
@@ -37,23 +30,18 @@ Job::Job(const Plan &plan, Session &session, TextSession &textSession, Report *r
 {
 }
 
-QString Job::outputFileFor(const QString &transcript) const
+QString Job::outputFileFor(qsizetype index) const
 {
-    if (!m_plan.writes())
-        return QString();
-    switch (m_plan.output) {
-    case Plan::Output::File: return fullName(m_plan.outputName);
-    case Plan::Output::Folder: return QDir(m_plan.outputName).absoluteFilePath(QFileInfo(transcript).fileName());
-    default: return QString();
-    }
+    return m_plan.writes() ? m_plan.outputs.value(index) : QString();
 }
 
-void Job::run(const QString &transcript, bool withName)
+void Job::run(qsizetype index, bool withName)
 {
+    const QString &transcript = m_plan.transcripts[index];
     // Standard input by the name the system gives it, so that it is read as
     // a file is (at once when it is one, `< in.ctm`), with the same limits.
     const QString input = isStandardStream(transcript) ? QStringLiteral("/dev/stdin") : fullName(transcript);
-    const QString output = outputFileFor(transcript);
+    const QString output = outputFileFor(index);
     const bool rowsApart = m_plan.diff
         || (m_plan.writes() && (m_plan.output == Plan::Output::StandardOutput || writesToAStream(output)));
 
@@ -64,12 +52,13 @@ void Job::run(const QString &transcript, bool withName)
         printBytes(stdout, outcome.diff);
         std::fflush(stdout);
     }
-    std::FILE *rows = rowsApart ? stderr : stdout;
+    std::FILE *rows = rowsStream(output, rowsApart);
     if (withName)
         print(rows, transcript + u'\n');
     for (int row = 0; row < rowCount; ++row)
         print(rows, QStringLiteral("%1\t%2\n").arg(outcome.rows[row]).arg(Statistics::description(row)));
-    std::fflush(rows);
+    if (rows)
+        std::fflush(rows);
 }
 
 Job::Outcome Job::runCtm(const QString &transcript, const QString &input, const QString &output)

@@ -19,9 +19,10 @@ public:
     // `report`, when given, gets each transcript's outcome.
     Job(const Plan &plan, Session &session, TextSession &textSession, Report *report = nullptr);
 
-    // Raises whatever failed; nothing of the transcript is printed then.
-    // `withName`: its rows follow its name on a line of their own.
-    void run(const QString &transcript, bool withName);
+    // The plan's transcript `index`. Raises whatever failed; nothing of the
+    // transcript is printed then. `withName`: its rows follow its name on a
+    // line of their own.
+    void run(qsizetype index, bool withName);
 
 private:
     static constexpr int rowCount = 5;
@@ -33,7 +34,7 @@ private:
     Outcome runCtm(const QString &transcript, const QString &input, const QString &output);
     Outcome runText(const QString &transcript, const QString &input, const QString &output);
     // Where the transcript's result goes: a file's full name, or empty.
-    QString outputFileFor(const QString &transcript) const;
+    QString outputFileFor(qsizetype index) const;
 
     const Plan &m_plan;
     Session &m_session;

@@ -1,6 +1,7 @@
 #include "Learn.h"
 
 #include "CapitalsLearner.h"
+#include "OutputPlan.h"
 #include "Plan.h"
 #include "SortedWordList.h"
 #include "StandardStreams.h"
@@ -10,17 +11,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
-
-QString fullName(const QString &name)
-{
-    return QFileInfo(name).absoluteFilePath();
-}
 
 QJsonObject changeObject(const CapitalsLearner::Change &change)
 {
@@ -44,7 +39,7 @@ QString changeLine(const char *what, const CapitalsLearner::Change &change)
 
 } // namespace
 
-int runLearn()
+int runLearn(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -88,7 +83,7 @@ int runLearn()
         print(stderr, QStringLiteral("velkaro-cli learn: %1\n\n%2").arg(problem, parser.helpText()));
         return UsageError;
     };
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(arguments))
         return usage(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(Success);

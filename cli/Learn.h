@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // `velkaro-cli learn`: a capital-word list learned from hand-corrected
 // transcripts. Returns the exit status.
-int runLearn();
+int runLearn(const QStringList &arguments);

@@ -1,5 +1,6 @@
 #include "Plan.h"
 
+#include "OutputPlan.h"
 #include "StandardStreams.h"
 
 #include <QCommandLineParser>
@@ -43,7 +44,7 @@ Plan::Format Plan::formatOf(const QString &transcript) const
     return Format::Ctm;
 }
 
-std::optional<Plan> makePlan(int *exitCode)
+std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -140,7 +141,7 @@ std::optional<Plan> makePlan(int *exitCode)
                                  QStringLiteral("TRANSCRIPT..."));
 
     *exitCode = Success;
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(arguments)) {
         *exitCode = usageError(parser, parser.errorText());
         return std::nullopt;
     }
@@ -193,6 +194,16 @@ std::optional<Plan> makePlan(int *exitCode)
         return refuse(QStringLiteral("standard input (-) has no file name to save under in --output-dir"));
     if (plan.writes() && plan.output == Plan::Output::StandardOutput && plan.diff)
         return refuse(QStringLiteral("--diff and --output - cannot share standard output"));
+    // Every output is settled before anything is written, so that a run
+    // that could not keep every result writes none.
+    if (plan.output == Plan::Output::File || plan.output == Plan::Output::Folder) {
+        const bool folder = plan.output == Plan::Output::Folder;
+        OutputPlan outputs = planOutputs(plan.wordList, plan.transcripts, folder ? QString() : plan.outputName,
+                                         folder ? plan.outputName : QString(), folder);
+        if (!outputs.problem.isEmpty())
+            return refuse(outputs.problem);
+        plan.outputs = std::move(outputs.outputs);
+    }
 
     plan.report = parser.value(reportOption);
     plan.skipRisky = parser.isSet(skipRiskyOption);

@@ -20,6 +20,8 @@ struct Plan
     Output output = Output::None;
     // The file of --output or the folder of --output-dir.
     QString outputName;
+    // When writing to files: each transcript's output, by its full name.
+    QStringList outputs;
     // Forced by --format; otherwise each transcript's own name decides.
     std::optional<Format> format;
     TextFile::Format ctmFormat;
@@ -47,6 +49,6 @@ inline bool isStandardStream(const QString &name)
 
 enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 
-// The plan of the command line of the running application. Prints --help,
+// The plan of a command line (the program's name first). Prints --help,
 // --version and usage errors itself; then `exitCode` says how to end.
-std::optional<Plan> makePlan(int *exitCode);
+std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode);

@@ -1,5 +1,7 @@
 #include "StandardStreams.h"
 
+#include "AtomicFile.h"
+#include "FileNames.h"
 #include "Session.h"
 #include "TextTranscript.h"
 #include "VelkaroError.h"
@@ -11,7 +13,9 @@
 
 void print(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    // File names in messages come out as the bytes they were given as.
+    if (stream)
+        printBytes(stream, FileNames::encodeName(text));
 }
 
 void printBytes(std::FILE *stream, QByteArrayView bytes)
@@ -24,7 +28,7 @@ void printBytes(std::FILE *stream, QByteArrayView bytes)
 bool writesToAStream(const QString &fileName)
 {
     struct stat target;
-    if (::stat(QFile::encodeName(fileName).constData(), &target) != 0)
+    if (::stat(FileNames::encodeName(fileName).constData(), &target) != 0)
         return false; // a new file
     if (S_ISDIR(target.st_mode))
         return false; // will not be written at all
@@ -32,6 +36,18 @@ bool writesToAStream(const QString &fileName)
         return true;
     struct stat out;
     return ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == target.st_dev && out.st_ino == target.st_ino;
+}
+
+std::FILE *rowsStream(const QString &output, bool apart)
+{
+    if (!apart)
+        return stdout;
+    const int fd = AtomicFile::streamDescriptor(output);
+    struct stat target;
+    struct stat err;
+    const bool intoStandardError = fd >= 0 && ::fstat(fd, &target) == 0 && ::fstat(STDERR_FILENO, &err) == 0
+        && target.st_dev == err.st_dev && target.st_ino == err.st_ino;
+    return intoStandardError && !::isatty(STDERR_FILENO) ? nullptr : stderr;
 }
 
 namespace {

@@ -11,6 +11,7 @@ namespace TextFile {
 struct Format;
 }
 
+// Nothing is printed to a null stream.
 void print(std::FILE *stream, const QString &text);
 void printBytes(std::FILE *stream, QByteArrayView bytes);
 
@@ -19,6 +20,12 @@ void printBytes(std::FILE *stream, QByteArrayView bytes);
 // rows must not go to standard output then, or they would end up inside
 // the result, or after it in the same stream.
 bool writesToAStream(const QString &fileName);
+
+// Where a transcript's rows go: standard output, unless they are to be kept
+// `apart` from it (the result or a diff goes there, or into a stream); then
+// standard error, unless the result is written there too and it is not a
+// terminal: then nowhere (nullptr), so that they never end up inside it.
+std::FILE *rowsStream(const QString &output, bool apart);
 
 // `--output -`: the result is written straight to standard output, as a
 // stream (there is no file to replace whole). A failing write raises

@@ -3,8 +3,10 @@
 // and in the same order as a user of the window. What to do comes from the
 // command line (Plan); each transcript is one Job.
 
+#include "FileNames.h"
 #include "Job.h"
 #include "Learn.h"
+#include "OutputPlan.h"
 #include "Plan.h"
 #include "Report.h"
 #include "RiskCheck.h"
@@ -15,7 +17,6 @@
 #include "WordDictionary.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 int main(int argc, char *argv[])
 {
@@ -23,17 +24,19 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("velkaro-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKARO_VERSION));
 
-    if (QCoreApplication::arguments().value(1) == u"learn")
-        return runLearn();
+    // The arguments by their bytes: a file name need not be UTF-8.
+    const QStringList arguments = FileNames::arguments(argc, argv);
+    if (arguments.value(1) == u"learn")
+        return runLearn(arguments);
 
     int exitCode = Success;
-    const std::optional<Plan> plan = makePlan(&exitCode);
+    const std::optional<Plan> plan = makePlan(arguments, &exitCode);
     if (!plan)
         return exitCode;
 
     Session session;
     try {
-        session.readWordList(QFileInfo(plan->wordList).absoluteFilePath());
+        session.readWordList(fullName(plan->wordList));
     } catch (...) {
         // A failure is printed as the window would show it.
         print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(failureText(std::current_exception())));
@@ -46,9 +49,9 @@ int main(int argc, char *argv[])
         try {
             const QString dictionary = plan->dictionary.isEmpty() ? WordDictionary::systemFileName() : plan->dictionary;
             if (!dictionary.isEmpty())
-                risk.useDictionary(WordDictionary::read(QFileInfo(dictionary).absoluteFilePath()));
+                risk.useDictionary(WordDictionary::read(fullName(dictionary)));
             for (const QString &corrected : plan->learnedFrom)
-                risk.learnFrom(QFileInfo(corrected).absoluteFilePath());
+                risk.learnFrom(fullName(corrected));
         } catch (...) {
             print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(failureText(std::current_exception())));
             return Failure;
@@ -64,9 +67,10 @@ int main(int argc, char *argv[])
     TextSession textSession;
     Job job(*plan, session, textSession, plan->report.isEmpty() ? nullptr : &report);
     qsizetype failed = 0;
-    for (const QString &transcript : plan->transcripts) {
+    for (qsizetype i = 0; i < plan->transcripts.size(); ++i) {
+        const QString &transcript = plan->transcripts[i];
         try {
-            job.run(transcript, several || plan->output == Plan::Output::Folder);
+            job.run(i, several || plan->output == Plan::Output::Folder);
         } catch (...) {
             const QString message = failureText(std::current_exception());
             if (!several) {
@@ -79,7 +83,7 @@ int main(int argc, char *argv[])
     }
     if (!plan->report.isEmpty()) {
         try {
-            report.write(QFileInfo(plan->report).absoluteFilePath());
+            report.write(fullName(plan->report));
         } catch (...) {
             print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(failureText(std::current_exception())));
             return Failure;

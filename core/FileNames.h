@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 // File-name rules shared by the whole program. Names are used as given:
 // a relative name is resolved against the current working directory, and
@@ -9,6 +12,21 @@
 namespace FileNames {
 
 inline constexpr QChar pathDelimiter = u'/';
+
+// A file name's bytes as text and back, exactly. A Linux name is any bytes;
+// the valid UTF-8 in it is read as such, and each byte that is not part of
+// valid UTF-8 becomes one of the otherwise unused lone surrogates U+DC80 ..
+// U+DCFF, which encodeName turns back into that byte. So "bad\xFF.ctm"
+// opens that very file, not "bad\uFFFD.ctm", and two names that differ only
+// in such a byte stay two names. Every name the program opens goes through
+// encodeName; names that are valid UTF-8 come out as plain UTF-8. (A leading
+// EF BB BF is part of a name, not a byte-order mark to drop, as
+// QString::fromUtf8 would.)
+QByteArray encodeName(const QString &name);
+QString decodeName(QByteArrayView bytes);
+
+// The command line decoded by decodeName, for names given there.
+QStringList arguments(int argc, char *argv[]);
 
 // True for an existing file that is not a directory; false for an empty name.
 bool fileExists(const QString &name);

@@ -1,16 +1,23 @@
 #include "TextFile.h"
 
 #include "AtomicFile.h"
+#include "FileNames.h"
 #include "SortedWordList.h"
 #include "VelkaroError.h"
 
-#include <QFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,71 +29,85 @@ QString tooLarge()
     return QStringLiteral("Files of 2 GiB or more are not supported");
 }
 
-// The whole content of a pipe or a device (standard input in a pipeline),
-// in one block. Its size is known only at its end, so it goes into pieces
-// that double from 1 to 16 MiB and is copied once into a block of its size.
-// Qt's readAll reads 16 KiB at a time into an array copied as it grows,
-// which the block then copies again: velkaro-cli took 12-17% longer on a
-// pipe than on the same file by name that way, a few per cent this way.
-std::shared_ptr<BulkMemory::Block> readStream(QFile &file, const QString &fileName)
+// Reads up to `size` bytes at `data`; fewer only at the end of the file.
+qint64 readFully(int fd, char *data, qint64 size)
 {
-    struct Piece
-    {
-        std::unique_ptr<BulkMemory::Block> block;
-        qint64 used;
-    };
-    std::vector<Piece> pieces;
-    qint64 total = 0;
-    for (qint64 size = 1 << 20;; size = std::min<qint64>(size * 2, 1 << 24)) {
-        pieces.push_back({std::make_unique<BulkMemory::Block>(size_t(size)), 0});
-        Piece &piece = pieces.back();
-        qint64 n = 0;
-        while (piece.used < size && (n = file.read(piece.block->data() + piece.used, size - piece.used)) > 0) {
-            piece.used += n;
-            total += n;
-            if (total >= maximumFileSize)
-                throw VelkaroError::cannotOpen(fileName, tooLarge());
-        }
-        if (n < 0)
-            throw VelkaroError::cannotOpen(fileName, file.errorString());
-        if (n == 0 && piece.used < size)
-            break;
-    }
-    auto block = std::make_shared<BulkMemory::Block>(size_t(total));
-    char *out = block->data();
-    for (const Piece &piece : pieces) {
-        if (piece.used > 0)
-            std::memcpy(out, piece.block->data(), size_t(piece.used));
-        out += piece.used;
-    }
-    return block;
-}
-
-// The whole content of the file, in one block.
-std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw VelkaroError::cannotOpen(fileName, file.errorString());
-    const qint64 size = file.size();
-    if (size >= maximumFileSize)
-        throw VelkaroError::cannotOpen(fileName, tooLarge());
-    if (file.isSequential() || size == 0)
-        return readStream(file, fileName); // devices and pipes report no size up front
-    auto block = std::make_shared<BulkMemory::Block>(size_t(size));
     qint64 done = 0;
     while (done < size) {
-        const qint64 n = file.read(block->data() + done, size - done);
+        const ssize_t n = ::read(fd, data + done, size_t(std::min<qint64>(size - done, qint64(1) << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
-            throw VelkaroError::cannotOpen(fileName, file.errorString());
+            return -1;
         if (n == 0)
-            break; // shrank while we read: take what is there
+            break;
         done += n;
     }
-    if (done < size) {
+    return done;
+}
+
+// The whole content of the file, in one block. The 2 GiB limit holds while
+// reading as well: a device or pipe (/dev/zero, `yes |`) reports no size up
+// front and may never end.
+std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
+{
+    // Opened by the name's own bytes: see FileNames::encodeName.
+    const int fd = fileName.isEmpty() ? (errno = ENOENT, -1)
+                                      : ::open(FileNames::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
+    if (S_ISDIR(st.st_mode))
+        throw VelkaroError::cannotOpen(fileName, QStringLiteral("file to open is a directory"));
+    if (S_ISREG(st.st_mode) && st.st_size >= maximumFileSize)
+        throw VelkaroError::cannotOpen(fileName, tooLarge());
+
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        // The size is known: one block, read in place. A file that grows
+        // meanwhile is taken as it was; one that shrinks, as it is.
+        auto block = std::make_shared<BulkMemory::Block>(size_t(st.st_size));
+        const qint64 done = readFully(fd, block->data(), st.st_size);
+        if (done < 0)
+            throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
+        if (done == st.st_size)
+            return block;
         auto shorter = std::make_shared<BulkMemory::Block>(size_t(done));
         std::memcpy(shorter->data(), block->data(), size_t(done));
         return shorter;
+    }
+
+    // No size up front (standard input in a pipeline): pieces that double
+    // up to 64 MiB, copied once into a block of the total size. Qt's readAll
+    // grows one array by copying it, which the block then copies again:
+    // velkaro-cli took 12-17% longer on a pipe than on the same file by name
+    // that way.
+    std::vector<std::unique_ptr<BulkMemory::Block>> pieces;
+    std::vector<qint64> used;
+    qint64 total = 0;
+    qint64 pieceSize = qint64(64) << 10;
+    for (;;) {
+        auto piece = std::make_unique<BulkMemory::Block>(size_t(pieceSize));
+        const qint64 n = readFully(fd, piece->data(), pieceSize);
+        if (n < 0)
+            throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
+        total += n;
+        if (total >= maximumFileSize)
+            throw VelkaroError::cannotOpen(fileName, tooLarge());
+        pieces.push_back(std::move(piece));
+        used.push_back(n);
+        if (n < pieceSize)
+            break;
+        pieceSize = std::min(pieceSize * 2, qint64(64) << 20);
+    }
+    auto block = std::make_shared<BulkMemory::Block>(size_t(total));
+    char *out = block->data();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (used[i] > 0)
+            std::memcpy(out, pieces[i]->data(), size_t(used[i]));
+        out += used[i];
     }
     return block;
 }
@@ -184,13 +205,19 @@ namespace TextFile {
 
 TextLines read(const QString &fileName)
 {
-    const std::shared_ptr<BulkMemory::Block> bytes = readWhole(fileName);
-    QByteArrayView text(bytes->data(), qsizetype(bytes->size()));
-    // Only the file's first byte-order mark is skipped; one at the start of
-    // a later line is the character U+FEFF.
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
-    return TextLines::cut(bytes, text);
+    try {
+        const std::shared_ptr<BulkMemory::Block> bytes = readWhole(fileName);
+        QByteArrayView text(bytes->data(), qsizetype(bytes->size()));
+        // Only the file's first byte-order mark is skipped; one at the start
+        // of a later line is the character U+FEFF.
+        if (text.startsWith("\xEF\xBB\xBF"))
+            text = text.sliced(3);
+        return TextLines::cut(bytes, text);
+    } catch (const std::bad_alloc &) {
+        // A file within the limit can still be more than the process may
+        // hold (a memory limit, a small machine).
+        throw VelkaroError::notEnoughMemory(fileName);
+    }
 }
 
 QStringList readLines(const QString &fileName)
@@ -200,7 +227,11 @@ QStringList readLines(const QString &fileName)
 
 std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName)
 {
-    return readWhole(fileName);
+    try {
+        return readWhole(fileName);
+    } catch (const std::bad_alloc &) {
+        throw VelkaroError::notEnoughMemory(fileName);
+    }
 }
 
 void write(const QString &fileName, const QStringList &lines, Format format)

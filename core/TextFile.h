@@ -24,7 +24,8 @@ struct Format
 // The file's lines: a leading UTF-8 byte-order mark is skipped, the rest must
 // be well-formed UTF-8, and lines end at CR LF, LF or CR (a final break adds
 // no empty line). Raises "Cannot open file ..." (also for files of 2 GiB or
-// more) or the decoding message.
+// more, which for a device or pipe shows only while reading), "Not enough
+// memory to read ..." or the decoding message.
 TextLines read(const QString &fileName);
 QStringList readLines(const QString &fileName);
 // The file's content as it stands, byte-order mark and line breaks included,

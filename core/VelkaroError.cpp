@@ -48,6 +48,11 @@ VelkaroError VelkaroError::streamWriteError()
     return VelkaroError(QStringLiteral("Stream write error"));
 }
 
+VelkaroError VelkaroError::notEnoughMemory(const QString &fileName)
+{
+    return VelkaroError(QStringLiteral("Not enough memory to read \"%1\"").arg(FileNames::absoluteName(fileName)));
+}
+
 namespace {
 
 QString messageOf(const std::exception &e)

@@ -26,6 +26,8 @@ public:
     static VelkaroError cannotOpen(const QString &fileName, const QString &why);
     static VelkaroError cannotCreate(const QString &fileName, const QString &why);
     static VelkaroError streamWriteError();
+    // A file that does not fit in the memory the process may have.
+    static VelkaroError notEnoughMemory(const QString &fileName);
 
 private:
     QString m_message;

@@ -1,6 +1,7 @@
 #include "xmlSettingsVelkaro.h"
 
 #include "AtomicFile.h"
+#include "FileNames.h"
 #include "TextLines.h"
 #include "VelkaroError.h"
 
@@ -11,12 +12,17 @@
 #include <QDomNodeList>
 #include <QDomProcessingInstruction>
 #include <QDomText>
-#include <QFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +32,19 @@ namespace {
 // parser caps each entity at its expansion limit, but a few kilobytes of
 // references to one such entity would still expand to hundreds of megabytes.
 constexpr qint64 maximumExpandedText = qint64(1) << 20;
+
+// A settings file holds five short values; one of more than a mebibyte is
+// not one, and parsing it whole would cost far more (20 MB of empty
+// elements take gigabytes as a document tree). Refused before parsing.
+constexpr qint64 maximumFileSize = qint64(1) << 20;
+
+// Elements nested deeper than this are refused before parsing: the document
+// tree and its clean-up recurse with the depth, and the program's own file
+// is three deep. Hand-edited extras stay far below it.
+constexpr int maximumDepth = 256;
+
+// The parse error shows at most this many characters of the offending line.
+constexpr qsizetype shownLineLength = 40;
 
 const QString invoerName = QStringLiteral("invoer");
 const QString waardenName = QStringLiteral("waarden");
@@ -65,30 +84,96 @@ QString sourceLine(const QByteArray &bytes, int lineNumber)
     return lines.at(lineNumber - 1);
 }
 
-VelkaroError parseError(const QString &reason, int lineNumber, const QString &line)
+// The first `count` characters of a text that is made valid first: a text
+// decoded from UTF-16 bytes may hold lone surrogates, which no display and
+// no conversion can show, and a cut must not split a surrogate pair.
+QString firstCharacters(QStringView text, qsizetype count)
 {
-    // The first 40 characters, without half of a surrogate pair.
-    QString start = line.left(40);
-    if (start.size() == 40 && start.back().isHighSurrogate())
-        start.chop(1);
-    return VelkaroError(QStringLiteral("%1%2%3: %4%5%6")
-                            .arg(reason, QStringLiteral("\r\n"), QStringLiteral("Line"),
-                                 QString::number(lineNumber), QStringLiteral("\r\n"), start));
+    QString out;
+    for (qsizetype i = 0; i < text.size() && count > 0; ++i, --count) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else {
+            out += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+        }
+    }
+    return out;
 }
 
-// A document whose DTD declares entities is read only when all its
-// references together cannot expand beyond maximumExpandedText, counting
-// every "&" as a reference to an entity of the largest size the parser allows.
-void refuseEntityBlowUp(const QByteArray &bytes)
+// The parser's reason as the user can read it: the reader quotes a refused
+// character as it stands, and "Unexpected '\x01'." shows as "Unexpected ''."
+// (a line break would even break the message's three lines); such
+// characters are shown by their code, "Unexpected 'U+0001'.".
+QString readableReason(const QString &reason)
+{
+    const QString valid = firstCharacters(reason, reason.size());
+    QString out;
+    for (const QChar c : valid) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            out += u"U+"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Every failure to load has this one form: the reason, "Line: n", and the
+// start of that line.
+VelkaroError parseError(const QString &reason, int lineNumber, const QString &line)
+{
+    return VelkaroError(QStringLiteral("%1%2%3: %4%5%6")
+                            .arg(readableReason(reason), QStringLiteral("\r\n"), QStringLiteral("Line"),
+                                 QString::number(lineNumber), QStringLiteral("\r\n"),
+                                 firstCharacters(line, shownLineLength)));
+}
+
+// The file's bytes, at most maximumFileSize of them; opened by the name's
+// own bytes.
+QByteArray readSettingsFile(const QString &fileName)
+{
+    const int fd = fileName.isEmpty() ? (errno = ENOENT, -1)
+                                      : ::open(FileNames::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw parseError(qt_error_string(errno), 0, QString());
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    // One byte more than allowed tells a file that is too large, also one
+    // that never ends (a device, a pipe).
+    QByteArray bytes(maximumFileSize + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw parseError(qt_error_string(errno), 0, QString());
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (done > maximumFileSize)
+        throw parseError(QStringLiteral("The settings file is larger than 1 MiB"), 0, QString());
+    bytes.truncate(done);
+    return bytes;
+}
+
+// What is refused before the document is parsed into a tree, in one pass
+// of the stream reader:
+// - a DTD that declares entities, unless all its references together cannot
+//   expand beyond maximumExpandedText, counting every "&" as a reference to
+//   an entity of the largest size the parser allows;
+// - elements nested deeper than maximumDepth.
+// Malformed XML is left to the parse, which reports it.
+void refuseBeforeParsing(const QByteArray &bytes)
 {
     QXmlStreamReader probe(bytes);
+    int depth = 0;
     while (!probe.atEnd()) {
         switch (probe.readNext()) {
-        case QXmlStreamReader::StartElement:
-            return; // entities are declared before the document element
         case QXmlStreamReader::DTD: {
             if (!probe.text().contains(QLatin1StringView("<!ENTITY")))
-                return;
+                break;
             const qint64 references = bytes.count('&');
             if (references * probe.entityExpansionLimit() > maximumExpandedText) {
                 const int line = int(probe.lineNumber());
@@ -96,8 +181,18 @@ void refuseEntityBlowUp(const QByteArray &bytes)
                                                 "more text than a settings file may hold."),
                                  line, sourceLine(bytes, line));
             }
-            return;
+            break;
         }
+        case QXmlStreamReader::StartElement:
+            if (++depth > maximumDepth) {
+                const int line = int(probe.lineNumber());
+                throw parseError(QStringLiteral("The document nests elements deeper than %1 levels.").arg(maximumDepth),
+                                 line, sourceLine(bytes, line));
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
         default:
             break;
         }
@@ -334,15 +429,8 @@ IXMLInvoerTypePtr NewInvoer()
 
 IXMLInvoerTypePtr LoadInvoer(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw parseError(file.errorString(), 0, QString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw parseError(file.errorString(), 0, QString());
-    file.close();
-
-    refuseEntityBlowUp(bytes);
+    const QByteArray bytes = readSettingsFile(fileName);
+    refuseBeforeParsing(bytes);
 
     // QDomDocument parses with QXmlStreamReader: no validation, nothing
     // external is fetched or expanded, and whitespace-only text is dropped.
@@ -350,8 +438,14 @@ IXMLInvoerTypePtr LoadInvoer(const QString &fileName)
     QString reason;
     int line = 0;
     int column = 0;
-    if (!document.setContent(bytes, false, &reason, &line, &column))
-        throw parseError(reason, line, sourceLine(bytes, line));
+    if (!document.setContent(bytes, false, &reason, &line, &column)) {
+        const QString source = sourceLine(bytes, line);
+        // The reader leaves out the character it refuses ("Unexpected ''.");
+        // the column points at it.
+        if (reason.contains(QLatin1StringView("''")) && column >= 1 && column <= source.size())
+            reason.replace(QLatin1StringView("''"), u'\'' + QString(source.at(column - 1)) + u'\'');
+        throw parseError(reason, line, source);
+    }
 
     QDomElement invoer = document.documentElement();
     if (invoer.nodeName() != invoerName)
@@ -369,6 +463,9 @@ void saveDocument(const QDomDocument &document, const QString &fileName)
         throw VelkaroError::cannotCreate(fileName, QStringLiteral("The settings hold a character that XML "
                                                                   "cannot store"));
     const QByteArray bytes = encoded(text, declaredEncoding(document), fileName);
+    if (bytes.size() > maximumFileSize)
+        throw VelkaroError::cannotCreate(fileName, QStringLiteral("The settings would take more than 1 MiB, which "
+                                                                  "Velkaro does not read back"));
     QDomDocument check;
     QString reason;
     if (!check.setContent(bytes, false, &reason))

@@ -1,8 +1,13 @@
 #include "TestFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTest>
+
+#include <dirent.h>
+#include <unistd.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,17 +22,101 @@ struct Run
     QByteArray err;
 };
 
-Run velkaroCli(const QStringList &arguments)
+// How a run is started beyond its arguments.
+struct Setup
+{
+    QString workingDirectory;
+    QString appendStdoutTo; // standard output appended to this file
+    QString appendStderrTo;
+    int limit = -1; // a resource limit of the child (RLIMIT_...), at `limitValue`
+    rlim_t limitValue = 0;
+    bool throughShell = false; // the arguments are one sh command line, "$CLI" the program
+};
+
+Run velkaroCli(const QStringList &arguments, const Setup &setup = {})
 {
     QProcess process;
-    process.start(QStringLiteral(VELKARO_CLI), arguments);
+    if (!setup.workingDirectory.isEmpty())
+        process.setWorkingDirectory(setup.workingDirectory);
+    if (!setup.appendStdoutTo.isEmpty())
+        process.setStandardOutputFile(setup.appendStdoutTo, QIODevice::Append);
+    if (!setup.appendStderrTo.isEmpty())
+        process.setStandardErrorFile(setup.appendStderrTo, QIODevice::Append);
+    if (setup.limit >= 0) {
+        process.setChildProcessModifier([&setup] {
+            const struct rlimit limit = {setup.limitValue, setup.limitValue};
+            setrlimit(setup.limit, &limit);
+        });
+    }
+    if (setup.throughShell) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"CLI"_s, QStringLiteral(VELKARO_CLI));
+        process.setProcessEnvironment(environment);
+        process.start(u"/bin/sh"_s, QStringList{u"-c"_s} + arguments);
+    } else {
+        process.start(QStringLiteral(VELKARO_CLI), arguments);
+    }
     Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+// Every name in the folder as the bytes the file system holds.
+QList<QByteArray> rawNamesIn(const QString &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *entry = readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every file below `folder` with its content.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        files.insert(name, it.fileInfo().isDir() ? QByteArray("<dir>") : TempFolder::read(name));
+    }
+    return files;
+}
+
+const QByteArray rows = "3\tNumber of CTM-words (total)\n"
+                        "3\tNumber of CTM-words (unique\n"
+                        "2\tNumber of words in the Hoofdletterlijst\n"
+                        "2\tNumber of unique words that will be replaced\n"
+                        "2\tTotal amount of words that was replaced\n";
+const QByteArray processed = "f 1 0.5 0.2 Utrecht 0.9\nf\t1 0.7 0.2 en 0.8\nf 1 0.9 0.2 \"Den Haag\" 0.7\n";
+
+Setup workingIn(const QString &folder)
+{
+    Setup setup;
+    setup.workingDirectory = folder;
+    return setup;
+}
+
+bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
 }
 
 } // namespace
@@ -38,6 +127,7 @@ class TestCli : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup();
     void processesOneTranscript_data();
     void processesOneTranscript();
     void processesSeveralIntoFolder();
@@ -45,6 +135,16 @@ private Q_SLOTS:
     void failureLeavesOutputUntouched();
     void usageErrors_data();
     void usageErrors();
+    void outputPlanRefusals_data();
+    void outputPlanRefusals();
+    void streamOutputs_data();
+    void streamOutputs();
+    void fileNamesAsBytes_data();
+    void fileNamesAsBytes();
+    void emptyWordFileName();
+    void fileSizeLimit();
+    void endlessInputs_data();
+    void endlessInputs();
 
 private:
     std::unique_ptr<TempFolder> m_dir;
@@ -57,6 +157,20 @@ void TestCli::init()
     m_dir = std::make_unique<TempFolder>();
     m_list = m_dir->write(u"Hoofdletters.txt"_s, "Utrecht\nDen Haag\n");
     m_transcript = m_dir->write(u"t.ctm"_s, "f 1 0.5 0.2 utrecht 0.9\nf\t1 0.7 0.2 en 0.8\r\nf 1 0.9 0.2 \"den haag\" 0.7\n");
+}
+
+void TestCli::cleanup()
+{
+    // Qt cannot name files whose names are not UTF-8, so its recursive
+    // removal leaves them: they go here, by their bytes.
+    for (const QString &folder : {m_dir->path(), m_dir->path(u"out"_s)}) {
+        const QByteArray native = QFile::encodeName(folder);
+        for (const QByteArray &name : rawNamesIn(folder)) {
+            if (QString::fromUtf8(name).contains(QChar::ReplacementCharacter))
+                unlink((native + '/' + name).constData());
+        }
+    }
+    m_dir.reset();
 }
 
 void TestCli::processesOneTranscript_data()
@@ -144,6 +258,174 @@ void TestCli::usageErrors()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.contains("Usage:"));
     QCOMPARE(run.out, QByteArray());
+}
+
+void TestCli::outputPlanRefusals_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %1: the test folder
+    QTest::addColumn<QStringList>("named");     // what the message must name
+
+    QTest::addRow("two inputs, one output name")
+        << QStringList{u"-w"_s, u"%1/Hoofdletters.txt"_s, u"--output-dir"_s, u"%1/od"_s, u"%1/d1/x.ctm"_s, u"%1/d2/x.ctm"_s}
+        << QStringList{u"%1/d1/x.ctm"_s, u"%1/d2/x.ctm"_s, u"%1/od/x.ctm"_s};
+    QTest::addRow("same input twice")
+        << QStringList{u"-w"_s, u"%1/Hoofdletters.txt"_s, u"--output-dir"_s, u"%1/od"_s, u"%1/t.ctm"_s, u"%1/t.ctm"_s}
+        << QStringList{u"%1/od/t.ctm"_s};
+    QTest::addRow("empty --output-dir") << QStringList{u"-w"_s, u"%1/Hoofdletters.txt"_s, u"--output-dir"_s, u""_s,
+                                                       u"%1/t.ctm"_s}
+                                        << QStringList{u"--output-dir"_s};
+    QTest::addRow("output is the word list")
+        << QStringList{u"-w"_s, u"%1/Hoofdletters.txt"_s, u"-o"_s, u"%1/Hoofdletters.txt"_s, u"%1/t.ctm"_s}
+        << QStringList{u"%1/Hoofdletters.txt"_s};
+    QTest::addRow("output is the word list by another name")
+        << QStringList{u"-w"_s, u"%1/Hoofdletters.txt"_s, u"-o"_s, u"%1/od/../Hoofdletters.txt"_s, u"%1/t.ctm"_s}
+        << QStringList{u"Hoofdletters.txt"_s};
+    QTest::addRow("output folder holds the word list under the transcript's name")
+        << QStringList{u"-w"_s, u"%1/lists/t.ctm"_s, u"--output-dir"_s, u"%1/lists"_s, u"%1/t.ctm"_s}
+        << QStringList{u"%1/lists/t.ctm"_s};
+}
+
+void TestCli::outputPlanRefusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, named);
+    m_dir->write(u"d1/x.ctm"_s, "f 1 0.5 0.2 utrecht 0.9\n");
+    m_dir->write(u"d2/x.ctm"_s, "g 1 0.5 0.2 utrecht 0.9\n");
+    m_dir->write(u"lists/t.ctm"_s, "Utrecht\n");
+    QVERIFY(QDir().mkpath(m_dir->path(u"od"_s)));
+    QVERIFY(QDir().mkpath(m_dir->path(u"cwd"_s)));
+    for (QString &argument : arguments)
+        argument.replace(u"%1"_s, m_dir->path());
+    const auto before = snapshot(m_dir->path());
+
+    const Run run = velkaroCli(arguments, workingIn(m_dir->path(u"cwd"_s)));
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    for (const QString &name : named)
+        QVERIFY2(run.err.contains(QString(name).replace(u"%1"_s, m_dir->path()).toUtf8()), run.err.constData());
+    // Refused before anything was written.
+    QCOMPARE(snapshot(m_dir->path()), before);
+}
+
+void TestCli::streamOutputs_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("onStdout"); // the output is standard output, else standard error
+    QTest::addRow("/dev/stdout") << u"/dev/stdout"_s << true;
+    QTest::addRow("/proc/self/fd/1") << u"/proc/self/fd/1"_s << true;
+    QTest::addRow("/dev/fd/1") << u"/dev/fd/1"_s << true;
+    QTest::addRow("/dev/stderr") << u"/dev/stderr"_s << false;
+}
+
+void TestCli::streamOutputs()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, onStdout);
+    // `velkaro-cli -o /dev/stdout ... >> app.log`: the log keeps its lines
+    // and gets the transcript; the statistics go to the other stream.
+    const QString log = m_dir->write(u"app.log"_s, "log line\n");
+    Setup setup;
+    (onStdout ? setup.appendStdoutTo : setup.appendStderrTo) = log;
+    const Run run = velkaroCli({u"-w"_s, m_list, u"-o"_s, output, u"--plain"_s, m_transcript}, setup);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(TempFolder::read(log), "log line\n" + processed);
+    QCOMPARE(onStdout ? run.err : run.out, rows);
+}
+
+void TestCli::fileNamesAsBytes_data()
+{
+    // A shell command line: file names with bytes that are not UTF-8.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<QByteArray>>("written"); // below out/, as bytes
+
+    QTest::addRow("output name with a byte not UTF-8")
+        << u"\"$CLI\" -w Hoofdletters.txt -o \"out/bad$(printf '\\377').ctm\" t.ctm"_s
+        << QList<QByteArray>{"bad\xFF.ctm"};
+    QTest::addRow("input named in Latin-1")
+        << u"cp t.ctm \"caf$(printf '\\351').ctm\" && \"$CLI\" -w Hoofdletters.txt -o out/x.ctm \"caf$(printf '\\351').ctm\""_s
+        << QList<QByteArray>{"x.ctm"};
+    QTest::addRow("two inputs told apart only by such a byte")
+        << u"cp t.ctm \"a$(printf '\\377').ctm\" && cp t.ctm \"a$(printf '\\376').ctm\" && "
+           "\"$CLI\" -w Hoofdletters.txt --output-dir out \"a$(printf '\\377').ctm\" \"a$(printf '\\376').ctm\""_s
+        << QList<QByteArray>{"a\xFE.ctm", "a\xFF.ctm"};
+}
+
+void TestCli::fileNamesAsBytes()
+{
+    QFETCH(QString, command);
+    QFETCH(QList<QByteArray>, written);
+    QVERIFY(QDir().mkpath(m_dir->path(u"out"_s)));
+    Setup setup = workingIn(m_dir->path());
+    setup.throughShell = true;
+    const Run run = velkaroCli({command}, setup);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(rawNamesIn(m_dir->path(u"out"_s)), written);
+    for (const QByteArray &name : written) {
+        QFile file;
+        QVERIFY(file.open(::fopen((QFile::encodeName(m_dir->path(u"out/"_s)) + name).constData(), "rb"),
+                          QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QVERIFY(file.readAll().startsWith(bom + "f 1 0.5 0.2 Utrecht 0.9\r\n"));
+    }
+}
+
+void TestCli::emptyWordFileName()
+{
+    // An unset shell variable: the message alone, no warning of Qt's.
+    const Run run = velkaroCli({u"-w"_s, QString(), u"-o"_s, m_dir->path(u"out.ctm"_s), m_transcript});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray("velkaro-cli: Cannot open file \"\". No such file or directory.\n"));
+}
+
+void TestCli::fileSizeLimit()
+{
+    // `ulimit -f`: the write fails with a message instead of a signal, and
+    // the earlier output stays.
+    QByteArray big;
+    for (int i = 0; i < 200; ++i)
+        big += "f 1 0.5 0.2 utrecht 0.9\n";
+    const QString in = m_dir->write(u"big.ctm"_s, big);
+    const QString out = m_dir->write(u"out.ctm"_s, "earlier result");
+    Setup setup;
+    setup.limit = RLIMIT_FSIZE;
+    setup.limitValue = 1024;
+    const Run run = velkaroCli({u"-w"_s, m_list, u"-o"_s, out, in}, setup);
+    QCOMPARE(run.err, QByteArray("velkaro-cli: Stream write error.\n"));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(TempFolder::read(out), QByteArray("earlier result"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(u"out"_s), QStringList{u"out.ctm"_s});
+}
+
+void TestCli::endlessInputs_data()
+{
+    QTest::addColumn<QString>("command"); // sh command line
+    QTest::addColumn<QByteArray>("message");
+    QTest::addRow("/dev/zero as word list") << u"exec \"$CLI\" -w /dev/zero -o out.ctm t.ctm"_s
+                                            << QByteArray("velkaro-cli: Not enough memory to read \"/dev/zero\"\n");
+    QTest::addRow("/dev/zero as transcript")
+        << u"exec \"$CLI\" -w Hoofdletters.txt -o out.ctm /dev/zero"_s
+        << QByteArray("velkaro-cli: Not enough memory to read \"/dev/zero\"\n");
+    QTest::addRow("an endless pipe as transcript")
+        << u"yes 'f 1 0.5 0.2 utrecht 0.9' | \"$CLI\" -w Hoofdletters.txt -o out.ctm /dev/stdin"_s
+        << QByteArray("velkaro-cli: Not enough memory to read \"/dev/stdin\"\n");
+}
+
+void TestCli::endlessInputs()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, message);
+    if (underAddressSanitizer())
+        QSKIP("AddressSanitizer does not run under a memory limit");
+    // Within a gigabyte of address space the reading runs out of memory
+    // long before the 2 GiB limit; it says so instead of aborting.
+    Setup setup = workingIn(m_dir->path());
+    setup.throughShell = true;
+    setup.limit = RLIMIT_AS;
+    setup.limitValue = rlim_t(1) << 30;
+    const Run run = velkaroCli({command}, setup);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!QFileInfo::exists(m_dir->path(u"out.ctm"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

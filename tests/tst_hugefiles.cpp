@@ -27,6 +27,8 @@ private Q_SLOTS:
     void cleanup();
     void hugeSingleLine_data();
     void hugeSingleLine();
+    void endlessDevice_data();
+    void endlessDevice();
 
 private:
     TempFolder m_dir;
@@ -101,6 +103,26 @@ void TestHugeFiles::hugeSingleLine()
     QVERIFY(back.seek(back.size() - 4));
     QCOMPARE(back.read(4), QByteArray("55\r\n"));
     QVERIFY(m_display->failures.isEmpty());
+}
+
+void TestHugeFiles::endlessDevice_data()
+{
+    QTest::addColumn<bool>("transcript"); // else the capital-word file
+    QTest::addRow("transcript") << true;
+    QTest::addRow("capital-word file") << false;
+}
+
+void TestHugeFiles::endlessDevice()
+{
+    // /dev/zero has no size to check up front: the limit holds while
+    // reading, after 2 GiB, and what was open before stays.
+    QFETCH(bool, transcript);
+    m_display->openAnswers = {u"/dev/zero"_s};
+    QVERIFY(!m_logic->runHandler([&] { transcript ? m_logic->miOpenCTMClick() : m_logic->btWoordfileClick(); }));
+    QCOMPARE(m_display->failures,
+             QStringList{u"Cannot open file \"/dev/zero\". Files of 2 GiB or more are not supported."_s});
+    QCOMPARE(m_logic->session().deCTM().lineCount(), 0);
+    QCOMPARE(m_logic->session().deHoofd().count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHugeFiles)

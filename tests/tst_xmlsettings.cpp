@@ -17,6 +17,10 @@ private Q_SLOTS:
     void parseErrorMessage_data();
     void parseErrorMessage();
     void unreadableFile();
+    void loadFailureMessages_data();
+    void loadFailureMessages();
+    void withinTheBounds_data();
+    void withinTheBounds();
     void wrongDocumentElement_data();
     void wrongDocumentElement();
     void readerForms_data();
@@ -104,6 +108,86 @@ void TestXmlSettings::unreadableFile()
     QVERIFY(!parts[0].isEmpty());
     QCOMPARE(parts[1], u"Line: 0"_s);
     QCOMPARE(parts[2], QString());
+}
+
+// A document nested `depth` elements deep below <waarden>.
+QByteArray nested(int depth)
+{
+    return "<invoer><waarden><titel>T</titel>" + QByteArray("<x>").repeated(depth) + QByteArray("</x>").repeated(depth)
+        + "</waarden></invoer>";
+}
+
+// A valid document of `size` bytes, padded with blanks between elements
+// (dropped on loading, so it saves small).
+QByteArray padded(qsizetype size)
+{
+    const QByteArray head = "<invoer><waarden><titel>T</titel></waarden>";
+    const QByteArray tail = "</invoer>";
+    return head + QByteArray(size - head.size() - tail.size(), ' ') + tail;
+}
+
+void TestXmlSettings::loadFailureMessages_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason"); // a part of the first line
+
+    const auto regression = [](const char *name) {
+        const QString fixture = QFINDTESTDATA(QStringLiteral("fuzz/regressions/settings/%1").arg(QLatin1StringView(name)));
+        if (fixture.isEmpty())
+            qFatal("missing fixture %s", name);
+        return TempFolder::read(fixture);
+    };
+    // Before it is parsed: 20 MB of empty elements would take gigabytes.
+    QTest::addRow("over a mebibyte") << padded((1 << 20) + 1) << 0 << u"1 MiB"_s;
+    QTest::addRow("nested deeper than 256 elements") << nested(255) << 1 << u"256"_s;
+    QTest::addRow("nested 100,000 deep") << nested(100000) << 1 << u"256"_s;
+    // The reader names the character it refuses; as a code it can be read.
+    QTest::addRow("control character in a value")
+        << QByteArray("<invoer><waarden><titel>a\x01</titel></waarden></invoer>") << 1 << u"'U+0001'"_s;
+    QTest::addRow("fuzz: UTF-16 mark, then junk") << regression("utf16-mark-then-junk.bin") << 1 << QString();
+    QTest::addRow("fuzz: lone surrogate in the line") << regression("utf16-lone-surrogate-line.bin") << 1 << QString();
+}
+
+void TestXmlSettings::loadFailureMessages()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+    const QString fileName = fileWith(file);
+
+    // Every failure has the parse error's three lines, each of them text
+    // that can be shown: no lone surrogate, no control character in the
+    // reason, at most 40 characters of the source.
+    const QString message = errorOf([&] { LoadInvoer(fileName); });
+    const QStringList parts = message.split(u"\r\n"_s);
+    QCOMPARE(parts.size(), 3);
+    QVERIFY2(!parts[0].isEmpty() && parts[0].contains(reason), qPrintable(parts[0]));
+    for (const QChar c : parts[0])
+        QVERIFY2(c.unicode() >= 0x20 && !c.isSurrogate(), qPrintable(parts[0]));
+    QCOMPARE(parts[1], u"Line: %1"_s.arg(line));
+    QVERIFY(QStringView(parts[2]).isValidUtf16());
+    QVERIFY2(parts[2].toUcs4().size() <= 40, qPrintable(parts[2]));
+    QCOMPARE(contentOf(fileName), file);
+}
+
+void TestXmlSettings::withinTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addRow("one mebibyte") << padded(1 << 20);
+    QTest::addRow("nested 256 elements deep") << nested(254);
+}
+
+void TestXmlSettings::withinTheBounds()
+{
+    // What is just within the bounds loads, saves and loads again.
+    QFETCH(QByteArray, file);
+    const QString fileName = fileWith(file);
+    const IXMLInvoerTypePtr invoer = LoadInvoer(fileName);
+    QCOMPARE(invoer->Waarden()->Titel(), u"T"_s);
+    invoer->Waarden()->setTitel(u"U"_s);
+    invoer->SaveToFile(fileName);
+    QCOMPARE(LoadInvoer(fileName)->Waarden()->Titel(), u"U"_s);
 }
 
 void TestXmlSettings::wrongDocumentElement_data()
@@ -311,6 +395,7 @@ void TestXmlSettings::saveRefusesWhatXmlCannotHold_data()
     QTest::addColumn<QString>("value");
     QTest::addRow("control character") << u"a\u0001b"_s;
     QTest::addRow("lone surrogate") << QString(QChar(0xD800));
+    QTest::addRow("more than the loader reads back") << QString(1 << 20, u'a');
 }
 
 void TestXmlSettings::saveRefusesWhatXmlCannotHold()

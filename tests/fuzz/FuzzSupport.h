@@ -31,7 +31,10 @@ inline QString scratchFolder()
         QString path = qEnvironmentVariable("VELKARO_FUZZ_SCRATCH");
         if (path.isEmpty())
             path = QDir::tempPath() + QStringLiteral("/velkaro-fuzz");
-        path += QStringLiteral("/%1").arg(getpid());
+        // The process id padded to one width: a path whose length changed
+        // from run to run would take other branches in the string code and
+        // make a fixed-seed round cover different edges each time.
+        path += QStringLiteral("/%1").arg(getpid(), 10, 10, QLatin1Char('0'));
         QDir().mkpath(path);
         return path;
     }();

@@ -75,7 +75,10 @@ QStringList fieldsOf(const LineFields &f)
     return out;
 }
 
-// decodeUtf8 keeps a U+FEFF at the start, as reading a file does inside it.
+// Each field as it comes back from a written line. Decoded as the program
+// decodes (decodeUtf8), here and for whole lines: QString::fromUtf8 would
+// drop a leading U+FEFF, which in a line is a character like any other
+// (only a file's first byte-order mark is skipped).
 QStringList throughUtf8(const QStringList &fields)
 {
     QStringList out;

@@ -29,14 +29,17 @@ Values valuesOf(const IXMLInvoerTypePtr &invoer)
     return v;
 }
 
-// The reading messages: the parse error (the parser's reason, which may
-// quote the file and so hold any character, then "Line: n", then at most 40
-// characters of that line), the wrong document element, or a value that is
-// not a single text.
+// The reading messages: the parse error (the parser's reason, with any
+// character it quotes that cannot be shown given by its code, then
+// "Line: n", then at most 40 characters of that line), the wrong document
+// element, or a value that is not a single text. All of it valid text, so
+// that it can be shown at all.
 bool isReadingMessage(const QString &message)
 {
-    static const QRegularExpression parseError(QStringLiteral("\\A.*\\r\\nLine: \\d+\\r\\n[^\\r\\n]{0,40}\\z"),
-                                               QRegularExpression::DotMatchesEverythingOption);
+    if (!QStringView(message).isValidUtf16())
+        return false;
+    static const QRegularExpression parseError(
+        QStringLiteral("\\A[^\\x00-\\x1F\\x7F]+\\r\\nLine: \\d+\\r\\n[^\\r\\n]{0,40}\\z"));
     static const QRegularExpression notSingle(
         QStringLiteral("\\AElement \"(titel|auteur|beschrijving|leesdir|woordfile)\" does not contain a "
                        "single text node\\z"));
