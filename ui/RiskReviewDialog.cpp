@@ -11,7 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum Column { EntryColumn, HitsColumn, TimeColumn, ContextColumn, WhyColumn, ColumnCount };
+// An entry's row says why it is risky where its occurrences' rows show
+// their context: both are long texts, and the entry's row has no context.
+enum Column { EntryColumn, HitsColumn, TimeColumn, TextColumn, ColumnCount };
 
 // "met in [may → May] or may": the words around it as they now read.
 QString contextText(const RiskReview::Occurrence &o)
@@ -60,19 +62,18 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
     m_tree = new QTreeWidget;
     m_tree->setObjectName(u"riskyReplacements"_s);
     m_tree->setColumnCount(ColumnCount);
-    m_tree->setHeaderLabels({u"Entry"_s, u"Hits"_s, u"Time"_s, u"In context"_s, u"Why risky"_s});
+    m_tree->setHeaderLabels({u"Entry"_s, u"Hits"_s, u"Time"_s, u"Why risky; each occurrence in context"_s});
     m_tree->setUniformRowHeights(true);
     m_tree->setColumnWidth(EntryColumn, 170);
     m_tree->setColumnWidth(HitsColumn, 50);
     m_tree->setColumnWidth(TimeColumn, 70);
-    m_tree->setColumnWidth(ContextColumn, 380);
     for (const RiskReview::Entry &e : review.entries) {
         auto *entry = new QTreeWidgetItem(m_tree);
         entry->setText(EntryColumn, e.entry);
         entry->setText(HitsColumn, QString::number(e.hits));
         entry->setTextAlignment(HitsColumn, Qt::AlignRight | Qt::AlignVCenter);
-        entry->setText(WhyColumn, e.reasons.join(u"; "_s));
-        entry->setToolTip(WhyColumn, e.reasons.join(u"\n"_s));
+        entry->setText(TextColumn, e.reasons.join(u"; "_s));
+        entry->setToolTip(TextColumn, e.reasons.join(u"\n"_s));
         entry->setCheckState(EntryColumn, e.ticked ? Qt::Checked : Qt::Unchecked);
         if (e.loaded)
             addOccurrences(entry, e);
@@ -100,7 +101,7 @@ void RiskReviewDialog::addOccurrences(QTreeWidgetItem *item, const RiskReview::E
         auto *occurrence = new QTreeWidgetItem;
         occurrence->setText(EntryColumn, u"line %1"_s.arg(o.line + 1));
         occurrence->setText(TimeColumn, o.time);
-        occurrence->setText(ContextColumn, contextText(o));
+        occurrence->setText(TextColumn, contextText(o));
         occurrence->setCheckState(EntryColumn, o.ticked ? Qt::Checked : Qt::Unchecked);
         occurrence->setDisabled(!entry.ticked);
         children.append(occurrence);
