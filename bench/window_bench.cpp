@@ -33,6 +33,8 @@ public:
         *path = answer;
         return true;
     }
+    bool runFilesDialog(QFileDialog &, QStringList *) override { return false; }
+    bool runDialog(QDialog &) override { return false; }
     void runMessageBox(QMessageBox &box) override { failures.append(box.text()); }
 };
 

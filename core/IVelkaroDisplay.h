@@ -4,6 +4,8 @@
 #include <QStringList>
 
 class SortedWordList;
+struct LearnReview;
+struct RiskReview;
 
 // The named display elements and dialogs of the main window, as the logic
 // sees them. The window, the recording test double and the command-line
@@ -13,6 +15,7 @@ enum class Label { laFooter1, laFooter2, laFooter3, laFilenaam, laNumHLW, laInde
 enum class Edit { edTitel, edDescription, edLeesDir, edWoordfile, edZoek };
 enum class Memo { meVervang, meVervangen };
 enum class MenuItem { miProcess, miSave };
+enum class Button { btReviewRisky };
 enum class Page { tiSettings, tiGetallen, TabItem2, TabItem3, tiBewerken };
 
 // What the open-file dialog is given each time it is shown.
@@ -57,6 +60,7 @@ public:
     void setGridCell(int column, int row, const QString &text);
 
     virtual void setMenuItemEnabled(MenuItem item, bool enabled) = 0;
+    virtual void setButtonEnabled(Button button, bool enabled) = 0;
     virtual void setActivePage(Page page) = 0;
     virtual void setWindowPosition(int left, int top) = 0;
     virtual void closeWindow() = 0;
@@ -66,6 +70,16 @@ public:
     virtual bool executeOpenDialog(const OpenDialogRequest &request, QString *fileName) = 0;
     virtual bool executeSaveDialog(const QString &proposedName, QString *fileName) = 0;
     virtual bool selectDirectory(const QString &prompt, const QString &startDir, QString *directory) = 0;
+
+    // Learning from corrected transcripts: the files to learn from (several,
+    // plain text or .ctm; the dialog starts in `startDir` as the open-file
+    // dialog does, whose remembered name it leaves alone), then the proposed
+    // changes, which the user ticks and accepts or cancels.
+    virtual bool chooseCorrectedTranscripts(const QString &startDir, QStringList *fileNames) = 0;
+    virtual bool reviewLearning(LearnReview &review) = 0;
+    // The risky replacements of the last "Process", which the user unticks
+    // and accepts or cancels.
+    virtual bool reviewRiskyReplacements(RiskReview &review) = 0;
 
     // The failure display: the error's text, already in its final form.
     virtual void showFailure(const QString &text) = 0;

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <optional>
+#include <memory>
 
 // Which entries of a capital-word list are risky: names that are also
 // common words (Will, May, Bank), whose capital helps in one sentence and
@@ -18,16 +18,22 @@ class RiskCheck
 {
 public:
     void learnFrom(const QString &correctedFile) { m_learner.addFile(correctedFile); }
-    void useDictionary(WordDictionary dictionary) { m_dictionary = std::move(dictionary); }
-    bool hasDictionary() const { return m_dictionary.has_value(); }
+    void useDictionary(WordDictionary dictionary)
+    {
+        m_dictionary = std::make_shared<const WordDictionary>(std::move(dictionary));
+    }
+    // One word list read once serves every check of a run (the window's).
+    void useDictionary(std::shared_ptr<const WordDictionary> dictionary) { m_dictionary = std::move(dictionary); }
+    bool hasDictionary() const { return m_dictionary != nullptr; }
+    bool hasLines() const { return m_learner.hasLines(); }
 
     // Why the entry is risky; empty when it is not.
     QStringList reasons(QStringView entry)
     {
-        return m_learner.riskOf(entry, m_dictionary ? &*m_dictionary : nullptr);
+        return m_learner.riskOf(entry, m_dictionary.get());
     }
 
 private:
     CapitalsLearner m_learner;
-    std::optional<WordDictionary> m_dictionary;
+    std::shared_ptr<const WordDictionary> m_dictionary;
 };

@@ -5,6 +5,8 @@
 #include "VelkaroError.h"
 #include "WordComparison.h"
 
+#include <algorithm>
+
 namespace {
 
 // Each distinct spelling of the transcript is looked up in deWoordenU once,
@@ -80,6 +82,16 @@ QStringList Session::leaveOut(const std::function<bool(QStringView)> &leave)
         }
     }
     return left;
+}
+
+qsizetype Session::removeWords(const QStringList &words)
+{
+    for (const QString &word : words) {
+        const qsizetype found = m_deHoofd.indexOf(word);
+        if (found >= 0)
+            m_deHoofd.remove(found);
+    }
+    return m_deHoofd.count();
 }
 
 void Session::openTranscript(Transcript transcript)
@@ -229,6 +241,47 @@ void Session::revert(const std::vector<LineChange> &changes)
 {
     for (const LineChange &change : changes)
         m_deCTM.restoreLine(change.line, change.beforeText, change.before);
+}
+
+void Session::reapply(const std::vector<LineChange> &changes)
+{
+    if (changes.empty())
+        return;
+    // The pass rebuilt each line from the line as it was read, which is how
+    // a reverted line stands again: the same fields give the same text.
+    const QChar separator = m_deCTM.separator();
+    for (const LineChange &change : changes)
+        m_deCTM.replaceWord(change.line, change.after, separator);
+}
+
+Session::Context Session::contextOf(qsizetype line, int around)
+{
+    Context context;
+    LineFields fields;
+    const QString text = m_deCTM.lines().at(line);
+    fields.split(text);
+    if (fields.count() > 2)
+        context.time = fields.at(2).toString();
+    const QByteArray recording = m_deCTM.fileAndChannel(line);
+    auto wordAt = [&](qsizetype i, QStringList *words) {
+        if (i < 0 || i >= m_deCTM.lineCount())
+            return false;
+        const qint32 word = wordIfAny(m_deCTM, i);
+        if (word < 0 || m_deCTM.fileAndChannel(i) != recording)
+            return false;
+        words->append(m_deCTM.spelling(word));
+        return true;
+    };
+    for (qsizetype i = line - 1; i >= line - around; --i) {
+        if (!wordAt(i, &context.before))
+            break;
+    }
+    std::reverse(context.before.begin(), context.before.end());
+    for (qsizetype i = line + 1; i <= line + around; ++i) {
+        if (!wordAt(i, &context.after))
+            break;
+    }
+    return context;
 }
 
 QString Session::matchText(const Match &match) const

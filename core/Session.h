@@ -38,6 +38,9 @@ public:
     void saveWordList(const QString &fileName) const;
     // Leaves out of the list the entries `leave` says, and returns them.
     QStringList leaveOut(const std::function<bool(QStringView entry)> &leave);
+    // Removes the entries equal to these words (case ignored), as learning
+    // from corrected transcripts proposes; returns the count left.
+    qsizetype removeWords(const QStringList &words);
 
     // --- Transcripts
 
@@ -87,8 +90,22 @@ public:
     // Puts these lines of the last pass back as they were before it (what
     // a user unticks when reviewing the pass).
     void revert(const std::vector<LineChange> &changes);
+    // Writes these lines of the last pass again as the pass wrote them (what
+    // a user ticks again after unticking it).
+    void reapply(const std::vector<LineChange> &changes);
     // The text of a match: the word's or the name's spelling.
     QString matchText(const Match &match) const;
+
+    // Where line `line` of the transcript stands: its time (field 2) and the
+    // words of up to `around` lines on either side, as they now read, within
+    // its file and channel (another recording's words are no context).
+    struct Context
+    {
+        QString time;
+        QStringList before;
+        QStringList after;
+    };
+    Context contextOf(qsizetype line, int around);
 
     void saveTranscript(const QString &fileName, TextFile::Format format = {}) const
     {

@@ -1,10 +1,17 @@
 #include "VelkaroLogic.h"
 
+#include "CapitalsLearner.h"
 #include "FileNames.h"
 #include "IVelkaroDisplay.h"
+#include "LearnReview.h"
 #include "LineFields.h"
+#include "RiskCheck.h"
+#include "RiskReview.h"
+#include "RiskyReplacements.h"
 #include "VelkaroError.h"
+#include "WordDictionary.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace {
@@ -14,10 +21,31 @@ QString number(qsizetype n)
     return QString::number(n);
 }
 
+// The word list is read once for the whole run (some 100,000 lines), and
+// again only when the file changed: every logic of the process, a test's
+// included, shares it.
+std::shared_ptr<const WordDictionary> sharedWordList(const QString &fileName)
+{
+    static QString readName;
+    static QDateTime readTime;
+    static qint64 readSize = -1;
+    static std::shared_ptr<const WordDictionary> read;
+    const QFileInfo file(fileName);
+    const QString name = file.absoluteFilePath();
+    if (!read || name != readName || file.lastModified() != readTime || file.size() != readSize) {
+        read = std::make_shared<const WordDictionary>(WordDictionary::read(name));
+        readName = name;
+        readTime = file.lastModified();
+        readSize = file.size();
+    }
+    return read;
+}
+
 } // namespace
 
 VelkaroLogic::VelkaroLogic(IVelkaroDisplay &display)
     : m_display(display)
+    , m_wordListFile(WordDictionary::systemFileName())
 {
 }
 
@@ -62,6 +90,7 @@ void VelkaroLogic::ResetForm()
     m_display.setLabelText(Label::laFooter1, QString());
     m_display.setLabelText(Label::laFooter2, QString());
     m_display.setLabelText(Label::laFooter3, QString());
+    m_riskNoteShown = false;
 }
 
 void VelkaroLogic::CheckProcessReady()
@@ -128,6 +157,8 @@ void VelkaroLogic::ReadCTM(const QString &fileName)
     // the old transcript and overwrite it.
     m_state.fnCTM = fileName;
     m_display.setLabelText(Label::laFooter1, QFileInfo(fileName).fileName());
+    // The last pass's lines are gone with its transcript.
+    forgetRiskyReplacements();
 
     m_session.openTranscript(std::move(transcript));
 
@@ -191,6 +222,7 @@ void VelkaroLogic::btSaveWoordenClick()
 {
     m_session.saveWordList(m_state.fnWoorden);
     m_display.setLabelText(Label::laFooter2, QStringLiteral("Woordfile saved as: ") + m_state.fnWoorden);
+    m_riskNoteShown = false;
     m_display.setLabelText(Label::laFooter3,
                            number(m_session.deHoofd().count()) + QStringLiteral(" Capital words were written"));
 }
@@ -205,6 +237,7 @@ void VelkaroLogic::btWoordfileClick()
     ReadWoordfile(fileName);
     m_state.fnWoorden = fileName;
     m_display.setLabelText(Label::laFooter2, QFileInfo(fileName).fileName());
+    m_riskNoteShown = false;
     m_display.setEditText(Edit::edWoordfile, fileName);
     CheckProcessReady();
 }
@@ -251,9 +284,182 @@ void VelkaroLogic::ReplaceWords()
         spellings.append(text);
     }
     m_display.appendMemoLines(Memo::meVervangen, spellings);
+    // Also when the pass stopped early: the lines it rewrote stay rewritten,
+    // and the risky ones among them can be put back.
+    findRiskyReplacements(done, spellings);
     if (done.failure)
         std::rethrow_exception(done.failure);
 
     m_display.setGridCell(0, 4, number(qsizetype(done.lines.size())));
     m_display.setGridCell(1, 4, Statistics::description(4));
+}
+
+// ---------------------------------------------------------------------------
+// Risky replacements and learning from corrected transcripts
+
+void VelkaroLogic::setWordList(const QString &fileName)
+{
+    m_wordListFile = fileName;
+    m_wordListTried = false;
+    m_wordList.reset();
+    m_wordListProblem.clear();
+}
+
+std::shared_ptr<const WordDictionary> VelkaroLogic::wordList()
+{
+    if (!m_wordListTried && !m_wordListFile.isEmpty()) {
+        m_wordListTried = true;
+        try {
+            m_wordList = sharedWordList(m_wordListFile);
+        } catch (...) {
+            // Not a failure of the user's action: the entries are judged
+            // without it, and the footer and the learn dialog say why.
+            m_wordListProblem = failureText(std::current_exception());
+        }
+    }
+    return m_wordList;
+}
+
+RiskCheck &VelkaroLogic::riskCheck()
+{
+    // The corrected transcripts join it as they are learned from; the word
+    // list at its first use, and anew after setWordList().
+    if (!m_riskCheck)
+        m_riskCheck = std::make_unique<RiskCheck>();
+    m_riskCheck->useDictionary(wordList());
+    return *m_riskCheck;
+}
+
+void VelkaroLogic::setRiskNote(const QString &text)
+{
+    m_display.setLabelText(Label::laFooter2, text);
+    m_riskNoteShown = true;
+}
+
+void VelkaroLogic::forgetRiskyReplacements()
+{
+    m_risky.reset();
+    m_display.setButtonEnabled(Button::btReviewRisky, false);
+    // "Review them" no longer holds once the transcript is another.
+    if (m_riskNoteShown) {
+        m_display.setLabelText(Label::laFooter2, QString());
+        m_riskNoteShown = false;
+    }
+}
+
+void VelkaroLogic::findRiskyReplacements(const Session::Replacements &done, const QStringList &memo)
+{
+    m_risky.reset();
+    m_riskyPassComplete = !done.failure;
+    RiskCheck &risk = riskCheck();
+    // With neither a word list nor corrected transcripts nothing is risky.
+    if (risk.hasDictionary() || risk.hasLines()) {
+        auto found = std::make_unique<RiskyReplacements>(m_session, done, memo, risk);
+        if (!found->isEmpty())
+            m_risky = std::move(found);
+    }
+    m_display.setButtonEnabled(Button::btReviewRisky, m_risky != nullptr);
+
+    // The second footer line says what was found; it is left alone while
+    // nothing risky ever matched, as it was before this check existed.
+    const qsizetype n = m_risky ? m_risky->entryCount() : 0;
+    if (n == 1)
+        setRiskNote(QStringLiteral("1 risky entry replaced; review it on Elaborate Woordenfile"));
+    else if (n > 1)
+        setRiskNote(QStringLiteral("%1 risky entries replaced; review them on Elaborate Woordenfile").arg(n));
+    else if (!m_wordListProblem.isEmpty())
+        setRiskNote(QStringLiteral("The word list %1 could not be read, so risky entries were judged without it: %2")
+                        .arg(m_wordListFile, m_wordListProblem));
+    else if (m_riskNoteShown)
+        setRiskNote(QStringLiteral("No risky entries replaced"));
+}
+
+void VelkaroLogic::btReviewRiskyClick()
+{
+    if (!m_risky)
+        return;
+    RiskReview review = m_risky->review(m_session);
+    if (!m_display.reviewRiskyReplacements(review))
+        return;
+    // OK with every tick as it was changes nothing, not even a memo that
+    // the user typed into.
+    if (!m_risky->apply(m_session, review))
+        return;
+    m_display.clearMemo(Memo::meVervangen);
+    m_display.appendMemoLines(Memo::meVervangen, m_risky->memoLines());
+    // A pass that stopped early wrote no row 4; the review does not either.
+    if (m_riskyPassComplete) {
+        m_display.setGridCell(0, 4, number(m_risky->linesRewritten()));
+        m_display.setGridCell(1, 4, Statistics::description(4));
+    }
+}
+
+void VelkaroLogic::btLearnClick()
+{
+    QStringList files;
+    if (!m_display.chooseCorrectedTranscripts(m_state.openDialogInitialDir, &files) || files.isEmpty())
+        return;
+
+    CapitalsLearner learner;
+    for (const QString &file : std::as_const(files)) {
+        try {
+            learner.addFile(file);
+        } catch (const VelkaroError &e) {
+            // Of several files, the one that failed is named ("Cannot open
+            // file" names it already; a decoding error does not).
+            if (e.message().contains(file))
+                throw;
+            throw VelkaroError(QFileInfo(file).fileName() + QStringLiteral(": ") + e.message());
+        }
+    }
+
+    const std::shared_ptr<const WordDictionary> list = wordList();
+    const CapitalsLearner::Outcome outcome = learner.learn(m_session.deHoofd().entries(), 2, list.get());
+    LearnReview review;
+    review.files = files;
+    review.kept = qsizetype(outcome.kept.size());
+    if (list)
+        review.wordList = m_wordListFile;
+    review.wordListProblem = m_wordListProblem;
+    auto item = [](LearnReview::Change change, const CapitalsLearner::Change &c) {
+        return LearnReview::Item{change, c.entry, c.tally.capitalised, c.tally.lowerCase, true};
+    };
+    for (const CapitalsLearner::Change &c : outcome.dropped)
+        review.items.push_back(item(LearnReview::Change::Remove, c));
+    for (const CapitalsLearner::Change &c : outcome.added) {
+        if (!c.fromDictionary)
+            review.items.push_back(item(LearnReview::Change::Add, c));
+    }
+    for (const CapitalsLearner::Change &c : outcome.added) {
+        if (c.fromDictionary)
+            review.items.push_back(item(LearnReview::Change::AddFromList, c));
+    }
+    if (!m_display.reviewLearning(review))
+        return;
+
+    // Remembered before the list changes: a file that can no longer be read
+    // stops the action with the list as it was.
+    for (const QString &file : std::as_const(files)) {
+        if (!m_state.correctedTranscripts.contains(file)) {
+            riskCheck().learnFrom(file);
+            m_state.correctedTranscripts.append(file);
+        }
+    }
+
+    QStringList removals;
+    QStringList additions;
+    for (const LearnReview::Item &i : review.items) {
+        if (!i.ticked)
+            continue;
+        if (i.change == LearnReview::Change::Remove)
+            removals.append(i.entry);
+        else if (i.change == LearnReview::Change::Add || review.useWordList)
+            additions.append(i.entry);
+    }
+    qsizetype count = m_session.removeWords(removals);
+    for (const QString &entry : std::as_const(additions))
+        count = m_session.addWord(entry);
+    // As adding a word shows it.
+    m_display.setListBoxWords(m_session.deHoofd());
+    m_display.setLabelText(Label::laNumHLW, number(count) + QStringLiteral(" Hoofdletterwoorden"));
 }

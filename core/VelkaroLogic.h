@@ -5,8 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class IVelkaroDisplay;
+class RiskCheck;
+class RiskyReplacements;
+class WordDictionary;
 
 // The settings step of the start-up sequence and its page, which the
 // settings layer provides; the logic runs it without knowing the settings
@@ -32,6 +36,10 @@ struct VelkaroState
     // name last accepted in it (for transcripts and word files alike).
     QString openDialogInitialDir;
     QString openDialogFileName;
+
+    // The corrected transcripts learned from in this run, in the order
+    // chosen: the risk check judges entries by them too.
+    QStringList correctedTranscripts;
 };
 
 // The window's side of every user action: ask the display or a dialog,
@@ -72,6 +80,8 @@ public:
     void btAddWoordClick();
     void btSaveWoordenClick();
     void btWoordfileClick();
+    void btLearnClick();
+    void btReviewRiskyClick();
 
     // Opens `fileName` as if the user had chosen it with "Open" (a transcript
     // named on the command line, or double-clicked on the desktop).
@@ -84,6 +94,11 @@ public:
     // failing read leaves the name as it was), then "Process" re-evaluated.
     void useWoordfile(const QString &fileName);
 
+    // The language's word list (one word a line) that tells ordinary words,
+    // which make risky entries, and whose names learning offers: the
+    // system's by default, none when empty. Read at its first use.
+    void setWordList(const QString &fileName);
+
 private:
     void ResetForm();
     void CheckProcessReady();
@@ -93,6 +108,11 @@ private:
     void ReadWoordfile(const QString &fileName);
     void SelectUniqueWords();
     void ReplaceWords();
+    void findRiskyReplacements(const Session::Replacements &done, const QStringList &memo);
+    void forgetRiskyReplacements();
+    void setRiskNote(const QString &text);
+    RiskCheck &riskCheck();
+    std::shared_ptr<const WordDictionary> wordList();
 
     bool executeOpenDialog(int filterIndex, QString *fileName);
 
@@ -101,4 +121,15 @@ private:
     Session m_session;
     VelkaroState m_state;
     TextFile::Format m_transcriptFormat;
+
+    QString m_wordListFile;
+    bool m_wordListTried = false;
+    std::shared_ptr<const WordDictionary> m_wordList;
+    QString m_wordListProblem;
+    std::unique_ptr<RiskCheck> m_riskCheck;
+    // The last pass's risky replacements, while its transcript is open.
+    std::unique_ptr<RiskyReplacements> m_risky;
+    bool m_riskyPassComplete = false;
+    // Whether the second footer line holds what the risk check found.
+    bool m_riskNoteShown = false;
 };

@@ -3,6 +3,7 @@
 #include "mainVelkaro.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -20,10 +21,13 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +66,10 @@ public:
     QList<std::optional<QString>> answers;
     QList<FileDialogSeen> fileDialogs;
     QList<MessageBoxSeen> messageBoxes;
+    // Several files at once, and the window's own dialogs: each script looks
+    // at the dialog, may tick and untick in it, and says whether OK is pressed.
+    QList<std::optional<QStringList>> fileListAnswers;
+    QList<std::function<bool(QDialog &)>> dialogScripts;
 
     bool runFileDialog(QFileDialog &dialog, QString *path) override
     {
@@ -76,6 +84,30 @@ public:
         if (next)
             *path = *next;
         return next.has_value();
+    }
+
+    bool runFilesDialog(QFileDialog &dialog, QStringList *paths) override
+    {
+        fileDialogs.append({dialog.acceptMode(), dialog.fileMode(), dialog.options(), dialog.nameFilters(),
+                            dialog.selectedNameFilter(), dialog.directory().absolutePath(),
+                            dialog.selectedFiles().value(0), dialog.windowTitle(), dialog.parentWidget()});
+        if (fileListAnswers.isEmpty()) {
+            QTest::qFail("a file dialog for several files that the test did not expect", __FILE__, __LINE__);
+            return false;
+        }
+        const std::optional<QStringList> next = fileListAnswers.takeFirst();
+        if (next)
+            *paths = *next;
+        return next.has_value();
+    }
+
+    bool runDialog(QDialog &dialog) override
+    {
+        if (dialogScripts.isEmpty()) {
+            QTest::qFail("a dialog that the test did not expect", __FILE__, __LINE__);
+            return false;
+        }
+        return dialogScripts.takeFirst()(dialog);
     }
 
     void runMessageBox(QMessageBox &box) override
@@ -129,6 +161,8 @@ private Q_SLOTS:
     void firstSizeFitsTheScreen();
     void smallestWindowKeepsEveryPageUsable();
     void transcriptsNamedAtStartOpenAsIfChosen();
+    void learnAndReviewRiskyReplacements();
+    void reviewLoadsALargeEntryWhenOpened();
 
 private:
     QString path(const QString &name) const { return m_dir->path(name); }
@@ -801,6 +835,146 @@ void TestWindow::transcriptsNamedAtStartOpenAsIfChosen()
     clickMenuItem(*w, "miOpen");
     QCOMPARE(m_dialogs.fileDialogs.size(), 1);
     QCOMPARE(m_dialogs.fileDialogs[0].nameBox, path(u"a.ctm"_s));
+}
+
+void TestWindow::learnAndReviewRiskyReplacements()
+{
+    writeFile(path(u"words.txt"_s), "Will\nUtrecht\n");
+    writeFile(path(u"journaal.ctm"_s), "f 1 0.1 0.2 we 1\nf 1 0.3 0.2 will 1\nf 1 0.5 0.2 meet 1\n"
+                                       "f 1 0.7 0.2 utrecht 1\nf 1 0.9 0.2 will 1\n");
+    const QString corrected = QFINDTESTDATA("testdata/names/corrected.txt");
+    QVERIFY(!corrected.isEmpty());
+    auto w = shownWindow();
+    control<QTabWidget>(*w, "tcData")->setCurrentWidget(control<QWidget>(*w, "tiBewerken"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    // Both in the left group below laIndex, as wide as the buttons above,
+    // and tall enough for their whole text.
+    auto *group = control<QGroupBox>(*w, "gbBewerken");
+    auto *learnButton = control<QPushButton>(*w, "btLearn");
+    auto *reviewButton = control<QPushButton>(*w, "btReviewRisky");
+    QCOMPARE(learnButton->text(), u"Learn from corrected transcripts\u2026"_s);
+    QCOMPARE(reviewButton->text(), u"Review risky replacements\u2026"_s);
+    int below = control<QWidget>(*w, "laIndex")->geometry().bottom();
+    for (QPushButton *b : {learnButton, reviewButton}) {
+        QCOMPARE(b->parentWidget(), group);
+        QCOMPARE(b->geometry().left(), 10);
+        QCOMPARE(b->width(), 181);
+        QVERIFY(b->geometry().top() > below);
+        below = b->geometry().bottom();
+        QVERIFY(b->height() >= b->heightForWidth(b->width()));
+        if (b->fontMetrics().horizontalAdvance(b->text()) > b->width())
+            QVERIFY2(b->height() > 22, "a text too wide for one line needs a second one");
+        QVERIFY(b->focusPolicy() & Qt::ClickFocus);
+    }
+    QVERIFY(learnButton->isEnabled());
+    QVERIFY(!reviewButton->isEnabled());
+
+    m_dialogs.answers = {path(u"words.txt"_s)};
+    QTest::mouseClick(control<QAbstractButton>(*w, "btWoordfile"), Qt::LeftButton);
+
+    // Learning: every change ticked; the user keeps Will by unticking its
+    // removal.
+    QStringList rows;
+    bool wordListOff = false;
+    m_dialogs.fileListAnswers = {QStringList{corrected}};
+    m_dialogs.dialogScripts = {[&](QDialog &dialog) {
+        const QAbstractItemModel *model = dialog.findChild<QTableView *>(u"changes"_s)->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < 4; ++column)
+                cells << model->index(row, column).data().toString();
+            if (model->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                cells << u"ticked"_s;
+            rows << cells.join(u' ');
+        }
+        wordListOff = !dialog.findChild<QCheckBox *>(u"useWordList"_s)->isChecked();
+        const_cast<QAbstractItemModel *>(model)->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+        return true;
+    }};
+    QTest::mouseClick(learnButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.fileDialogs.last().fileMode, QFileDialog::ExistingFiles);
+    QCOMPARE(m_dialogs.fileDialogs.last().parent, w.get());
+    QCOMPARE(rows, (QStringList{u"Remove Will 2 3 ticked"_s, u"Add Cisco 3 0 ticked"_s, u"Add Bank 2 1 ticked"_s,
+                                u"Add America 2 1 ticked"_s, u"Add New 2 0 ticked"_s, u"Add York 2 0 ticked"_s,
+                                u"Add New York 2 0 ticked"_s, u"Add Bank of America 2 1 ticked"_s}));
+    QVERIFY(wordListOff);
+    auto *list = control<QListView>(*w, "lbHLW")->model();
+    QCOMPARE(list->rowCount(), 9);
+    QCOMPARE(labelText(*w, "laNumHLW"), u"9 Hoofdletterwoorden"_s);
+
+    // Process: Will, which the corrected transcripts show mostly in lower
+    // case, is risky.
+    m_dialogs.answers = {path(u"journaal.ctm"_s)};
+    clickMenuItem(*w, "miOpen");
+    clickMenuItem(*w, "miProcess");
+    QVERIFY(reviewButton->isEnabled());
+    QCOMPARE(labelText(*w, "laFooter2"), u"1 risky entry replaced; review it on Elaborate Woordenfile"_s);
+    QCOMPARE(gridRow(*w, 4), u"3|Total amount of words that was replaced"_s);
+
+    // The review: unticking the entry greys its occurrences; the user
+    // ticks it again and unticks its second occurrence.
+    QStringList seen;
+    m_dialogs.dialogScripts = {[&](QDialog &dialog) {
+        auto *tree = dialog.findChild<QTreeWidget *>(u"riskyReplacements"_s);
+        QTreeWidgetItem *entry = tree->topLevelItem(0);
+        seen << QString::number(tree->topLevelItemCount()) << entry->text(0) << entry->text(1);
+        for (int k = 0; k < entry->childCount(); ++k)
+            seen << entry->child(k)->text(0) + u" | "_s + entry->child(k)->text(2) + u" | "_s + entry->child(k)->text(3);
+        entry->setCheckState(0, Qt::Unchecked);
+        seen << (entry->child(1)->isDisabled() ? u"greyed"_s : u"not greyed"_s);
+        entry->setCheckState(0, Qt::Checked);
+        entry->child(1)->setCheckState(0, Qt::Unchecked);
+        return true;
+    }};
+    QTest::mouseClick(reviewButton, Qt::LeftButton);
+    QCOMPARE(seen, (QStringList{u"1"_s, u"Will"_s, u"2"_s, u"line 2 | 0.3 | we [will \u2192 Will] meet Utrecht Will"_s,
+                                u"line 5 | 0.9 | Will meet Utrecht [will \u2192 Will]"_s, u"greyed"_s}));
+    QCOMPARE(w->logic().session().deCTM().lines().at(4), u"f 1 0.9 0.2 will 1"_s);
+    QCOMPARE(w->logic().session().deCTM().lines().at(1), u"f 1 0.3 0.2 Will 1"_s);
+    QCOMPARE(control<QPlainTextEdit>(*w, "meVervangen")->toPlainText(), u"Will\nUtrecht"_s);
+    QCOMPARE(gridRow(*w, 4), u"2|Total amount of words that was replaced"_s);
+    QCOMPARE(m_dialogs.messageBoxes.size(), 0);
+}
+
+void TestWindow::reviewLoadsALargeEntryWhenOpened()
+{
+    writeFile(path(u"words.txt"_s), "Will\n");
+    QByteArray lines;
+    for (int i = 0; i < 1500; ++i)
+        lines += "f 1 " + QByteArray::number(i) + " 0.5 will 1\n";
+    writeFile(path(u"long.ctm"_s), lines);
+    auto w = shownWindow();
+    m_dialogs.answers = {path(u"words.txt"_s)};
+    QTest::mouseClick(control<QAbstractButton>(*w, "btWoordfile"), Qt::LeftButton);
+    // Learned from, keeping Will, which the transcripts show mostly in lower case.
+    m_dialogs.fileListAnswers = {QStringList{QFINDTESTDATA("testdata/names/corrected.txt")}};
+    m_dialogs.dialogScripts = {[](QDialog &dialog) {
+        dialog.findChild<QPushButton *>(u"untickAll"_s)->click();
+        return true;
+    }};
+    w->btLearnClick();
+    QCOMPARE(control<QListView>(*w, "lbHLW")->model()->rowCount(), 1);
+    m_dialogs.answers = {path(u"long.ctm"_s)};
+    clickMenuItem(*w, "miOpen");
+    clickMenuItem(*w, "miProcess");
+
+    // The entry opens with its occurrences; the user unticks the last.
+    QStringList seen;
+    m_dialogs.dialogScripts = {[&](QDialog &dialog) {
+        auto *tree = dialog.findChild<QTreeWidget *>(u"riskyReplacements"_s);
+        QTreeWidgetItem *entry = tree->topLevelItem(0);
+        seen << entry->text(1) << QString::number(entry->childCount());
+        entry->setExpanded(true);
+        seen << QString::number(entry->childCount()) << entry->child(1499)->text(0);
+        entry->child(1499)->setCheckState(0, Qt::Unchecked);
+        return true;
+    }};
+    QTest::mouseClick(control<QPushButton>(*w, "btReviewRisky"), Qt::LeftButton);
+    QCOMPARE(seen, (QStringList{u"1500"_s, u"0"_s, u"1500"_s, u"line 1500"_s}));
+    QCOMPARE(w->logic().session().deCTM().lines().at(1499), u"f 1 1499 0.5 will 1"_s);
+    QCOMPARE(w->logic().session().deCTM().lines().at(1498), u"f 1 1498 0.5 Will 1"_s);
+    QCOMPARE(gridRow(*w, 4), u"1499|Total amount of words that was replaced"_s);
 }
 
 QTEST_MAIN(TestWindow)

@@ -11,6 +11,19 @@ bool DialogRunner::runFileDialog(QFileDialog &dialog, QString *path)
     return true;
 }
 
+bool DialogRunner::runFilesDialog(QFileDialog &dialog, QStringList *paths)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *paths = dialog.selectedFiles();
+    return true;
+}
+
+bool DialogRunner::runDialog(QDialog &dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void DialogRunner::runMessageBox(QMessageBox &box)
 {
     box.exec();

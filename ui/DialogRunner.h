@@ -7,5 +7,7 @@ class DialogRunner : public IDialogRunner
 {
 public:
     bool runFileDialog(QFileDialog &dialog, QString *path) override;
+    bool runFilesDialog(QFileDialog &dialog, QStringList *paths) override;
+    bool runDialog(QDialog &dialog) override;
     void runMessageBox(QMessageBox &box) override;
 };

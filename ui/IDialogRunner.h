@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <QStringList>
+
+class QDialog;
 class QFileDialog;
 class QMessageBox;
 
@@ -17,6 +20,13 @@ public:
     // Shows a file dialog (open, save or folder); on acceptance gives the
     // chosen full path and returns true.
     virtual bool runFileDialog(QFileDialog &dialog, QString *path) = 0;
+    // The same for a dialog that chooses several files.
+    virtual bool runFilesDialog(QFileDialog &dialog, QStringList *paths) = 0;
+
+    // Shows one of the window's own dialogs (the two reviews), which change
+    // what they were given as the user ticks; returns whether the user
+    // pressed OK.
+    virtual bool runDialog(QDialog &dialog) = 0;
 
     // Shows the failure message box until the user presses OK.
     virtual void runMessageBox(QMessageBox &box) = 0;

@@ -2,8 +2,11 @@
 
 #include "DialogRunner.h"
 #include "FileNames.h"
+#include "LearnDialog.h"
 #include "MenuBarStyle.h"
+#include "RiskReviewDialog.h"
 #include "SpeedButton.h"
+#include "WrappingButton.h"
 
 #include <QAction>
 #include <QEvent>
@@ -413,6 +416,19 @@ QWidget *TformVelkaro::createBewerkenPage()
     left->addSpacing(5);
     laIndex = fixedLabel(u"laIndex"_s, u"Index Search word"_s, 17);
     left->addWidget(laIndex);
+    // laIndex's bottom margin, and room that sets these two apart from the
+    // search: they change the list, or the transcript, in larger steps.
+    left->addSpacing(5 + 15);
+    auto wrappingButton = [&](QPushButton **target, const QString &name, const QString &text) {
+        *target = named(new WrappingButton(text), name);
+        (*target)->setFocusPolicy(Qt::StrongFocus);
+        (*target)->setAutoDefault(false);
+        left->addWidget(*target);
+        left->addSpacing(5);
+    };
+    wrappingButton(&btLearn, u"btLearn"_s, u"Learn from corrected transcripts\u2026"_s);
+    wrappingButton(&btReviewRisky, u"btReviewRisky"_s, u"Review risky replacements\u2026"_s);
+    btReviewRisky->setEnabled(false);
     left->addStretch();
     page->addWidget(gbBewerken);
 
@@ -435,6 +451,8 @@ QWidget *TformVelkaro::createBewerkenPage()
     connect(btZoek, &QAbstractButton::clicked, this, &TformVelkaro::btZoekClick);
     connect(btAddWoord, &QAbstractButton::clicked, this, &TformVelkaro::btAddWoordClick);
     connect(btSaveWoorden, &QAbstractButton::clicked, this, &TformVelkaro::btSaveWoordenClick);
+    connect(btLearn, &QAbstractButton::clicked, this, &TformVelkaro::btLearnClick);
+    connect(btReviewRisky, &QAbstractButton::clicked, this, &TformVelkaro::btReviewRiskyClick);
     return tiBewerken;
 }
 
@@ -451,6 +469,8 @@ void TformVelkaro::btSlaInstellingenOpClick() { runHandler([this] { m_settings.b
 void TformVelkaro::btZoekClick() { runHandler([this] { m_logic.btZoekClick(); }); }
 void TformVelkaro::btAddWoordClick() { runHandler([this] { m_logic.btAddWoordClick(); }); }
 void TformVelkaro::btSaveWoordenClick() { runHandler([this] { m_logic.btSaveWoordenClick(); }); }
+void TformVelkaro::btLearnClick() { runHandler([this] { m_logic.btLearnClick(); }); }
+void TformVelkaro::btReviewRiskyClick() { runHandler([this] { m_logic.btReviewRiskyClick(); }); }
 
 void TformVelkaro::runHandler(const std::function<void()> &action)
 {
@@ -595,6 +615,11 @@ void TformVelkaro::setMenuItemEnabled(MenuItem item, bool enabled)
     (item == MenuItem::miProcess ? miProcess : miSave)->setEnabled(enabled);
 }
 
+void TformVelkaro::setButtonEnabled(Button, bool enabled)
+{
+    btReviewRisky->setEnabled(enabled);
+}
+
 void TformVelkaro::setActivePage(Page page)
 {
     tcData->setCurrentWidget(pageFor(page));
@@ -665,6 +690,34 @@ bool TformVelkaro::selectDirectory(const QString &prompt, const QString &startDi
         dialog.setDirectory(startFolder);
     directory->clear();
     return m_dialogs->runFileDialog(dialog, directory);
+}
+
+bool TformVelkaro::chooseCorrectedTranscripts(const QString &startDir, QStringList *fileNames)
+{
+    QFileDialog dialog(this, u"Corrected transcripts to learn from"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters({u"Corrected transcripts (*.txt *.ctm)"_s, u"All files (*)"_s});
+    const QString startFolder = FileNames::dialogStartFolder(startDir);
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
+    if (!m_dialogs->runFilesDialog(dialog, fileNames))
+        return false;
+    for (QString &name : *fileNames)
+        name = QDir::cleanPath(name);
+    return true;
+}
+
+bool TformVelkaro::reviewLearning(LearnReview &review)
+{
+    LearnDialog dialog(review, this);
+    return m_dialogs->runDialog(dialog);
+}
+
+bool TformVelkaro::reviewRiskyReplacements(RiskReview &review)
+{
+    RiskReviewDialog dialog(review, this);
+    return m_dialogs->runDialog(dialog);
 }
 
 void TformVelkaro::showFailure(const QString &text)

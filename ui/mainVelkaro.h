@@ -56,12 +56,16 @@ public:
     void setListBoxContent(const QStringList &lines) override;
     void setListBoxSelection(qsizetype index) override;
     void setMenuItemEnabled(MenuItem item, bool enabled) override;
+    void setButtonEnabled(Button button, bool enabled) override;
     void setActivePage(Page page) override;
     void setWindowPosition(int left, int top) override;
     void closeWindow() override;
     bool executeOpenDialog(const OpenDialogRequest &request, QString *fileName) override;
     bool executeSaveDialog(const QString &proposedName, QString *fileName) override;
     bool selectDirectory(const QString &prompt, const QString &startDir, QString *directory) override;
+    bool chooseCorrectedTranscripts(const QString &startDir, QStringList *fileNames) override;
+    bool reviewLearning(LearnReview &review) override;
+    bool reviewRiskyReplacements(RiskReview &review) override;
     void showFailure(const QString &text) override;
 
 public Q_SLOTS:
@@ -75,6 +79,8 @@ public Q_SLOTS:
     void btZoekClick();
     void btAddWoordClick();
     void btSaveWoordenClick();
+    void btLearnClick();
+    void btReviewRiskyClick();
 
 protected:
     void writeGridCell(int column, int row, const QString &text) override;
@@ -167,6 +173,10 @@ private:
     QPushButton *btAddWoord = nullptr;
     QPushButton *btSaveWoorden = nullptr;
     QLabel *laIndex = nullptr;
+    // Learning the list from corrected transcripts, and the review of the
+    // last Process's risky replacements.
+    QPushButton *btLearn = nullptr;
+    QPushButton *btReviewRisky = nullptr;
     QGroupBox *gbHoofdletterwoorden = nullptr;
     QListView *lbHLW = nullptr;
     QStringListModel *lbHLWModel = nullptr;

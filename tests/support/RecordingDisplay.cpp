@@ -17,6 +17,17 @@ bool answer(QList<std::optional<QString>> &queue, const char *dialog, QString *r
     return next.has_value();
 }
 
+template<typename Review>
+bool answerReview(QList<std::function<bool(Review &)>> &queue, const char *dialog, Review &review)
+{
+    if (queue.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unexpected %1 dialog").arg(QLatin1StringView(dialog))), __FILE__,
+                     __LINE__);
+        return false;
+    }
+    return queue.takeFirst()(review);
+}
+
 } // namespace
 
 RecordingDisplay::RecordingDisplay()
@@ -73,6 +84,11 @@ void RecordingDisplay::setMenuItemEnabled(MenuItem item, bool enabled)
     (item == MenuItem::miProcess ? miProcessEnabled : miSaveEnabled) = enabled;
 }
 
+void RecordingDisplay::setButtonEnabled(Button, bool enabled)
+{
+    btReviewRiskyEnabled = enabled;
+}
+
 void RecordingDisplay::setActivePage(Page page)
 {
     activePage = page;
@@ -104,6 +120,30 @@ bool RecordingDisplay::selectDirectory(const QString &prompt, const QString &sta
 {
     directoryRequests.append(qMakePair(prompt, startDir));
     return answer(directoryAnswers, "folder picker", directory);
+}
+
+bool RecordingDisplay::chooseCorrectedTranscripts(const QString &startDir, QStringList *fileNames)
+{
+    correctedRequests.append(startDir);
+    if (correctedAnswers.isEmpty()) {
+        QTest::qFail("unexpected corrected-transcripts dialog", __FILE__, __LINE__);
+        return false;
+    }
+    const std::optional<QStringList> next = correctedAnswers.takeFirst();
+    *fileNames = next.value_or(QStringList());
+    return next.has_value();
+}
+
+bool RecordingDisplay::reviewLearning(LearnReview &review)
+{
+    learnReviews.append(review);
+    return answerReview(learnAnswers, "learning review", review);
+}
+
+bool RecordingDisplay::reviewRiskyReplacements(RiskReview &review)
+{
+    riskReviews.append(review);
+    return answerReview(riskAnswers, "risky-replacements review", review);
 }
 
 void RecordingDisplay::showFailure(const QString &text)

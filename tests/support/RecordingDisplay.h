@@ -1,12 +1,15 @@
 #pragma once
 
 #include "IVelkaroDisplay.h"
+#include "LearnReview.h"
+#include "RiskReview.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // A display that remembers everything the logic shows and answers the dialogs
@@ -21,11 +24,19 @@ public:
     QList<std::optional<QString>> openAnswers;
     QList<std::optional<QString>> saveAnswers;
     QList<std::optional<QString>> directoryAnswers;
+    QList<std::optional<QStringList>> correctedAnswers;
+    // The two reviews: each answer may change the ticks and returns whether
+    // the user presses OK.
+    QList<std::function<bool(LearnReview &)>> learnAnswers;
+    QList<std::function<bool(RiskReview &)>> riskAnswers;
 
     // What the dialogs were asked.
     QList<OpenDialogRequest> openRequests;
     QStringList saveProposals;
     QList<QPair<QString, QString>> directoryRequests; // prompt, start folder
+    QStringList correctedRequests;                    // start folder
+    QList<LearnReview> learnReviews; // as shown, before the answer
+    QList<RiskReview> riskReviews;
 
     // The elements, as the user would see them.
     QMap<Label, QString> labels;
@@ -38,6 +49,7 @@ public:
     QString grid[gridRows][gridColumns];
     bool miProcessEnabled = false;
     bool miSaveEnabled = false;
+    bool btReviewRiskyEnabled = false;
     std::optional<Page> activePage;
     std::optional<QPair<int, int>> windowPosition;
     bool closed = false;
@@ -56,12 +68,16 @@ public:
     void setListBoxContent(const QStringList &lines) override;
     void setListBoxSelection(qsizetype index) override;
     void setMenuItemEnabled(MenuItem item, bool enabled) override;
+    void setButtonEnabled(Button button, bool enabled) override;
     void setActivePage(Page page) override;
     void setWindowPosition(int left, int top) override;
     void closeWindow() override;
     bool executeOpenDialog(const OpenDialogRequest &request, QString *fileName) override;
     bool executeSaveDialog(const QString &proposedName, QString *fileName) override;
     bool selectDirectory(const QString &prompt, const QString &startDir, QString *directory) override;
+    bool chooseCorrectedTranscripts(const QString &startDir, QStringList *fileNames) override;
+    bool reviewLearning(LearnReview &review) override;
+    bool reviewRiskyReplacements(RiskReview &review) override;
     void showFailure(const QString &text) override;
 
 protected:

@@ -1,0 +1,208 @@
+#include "LearnDialog.h"
+
+#include "LearnReview.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+// The review's shown items as rows; the word list's names come and go with
+// the option, at the end, so the other rows keep their places.
+class LearnChangesModel : public QAbstractTableModel
+{
+public:
+    enum Column { ChangeColumn, EntryColumn, CapitalisedColumn, LowerCaseColumn, NoteColumn, ColumnCount };
+
+    explicit LearnChangesModel(LearnReview &review, QObject *parent)
+        : QAbstractTableModel(parent)
+        , m_review(review)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_review.shownCount());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        switch (section) {
+        case ChangeColumn: return u"Change"_s;
+        case EntryColumn: return u"Entry"_s;
+        case CapitalisedColumn: return u"Capitalised"_s;
+        case LowerCaseColumn: return u"In lower case"_s;
+        case NoteColumn: return u"Note"_s;
+        }
+        return {};
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const LearnReview::Item &item = m_review.items[size_t(index.row())];
+        if (role == Qt::CheckStateRole && index.column() == ChangeColumn)
+            return item.ticked ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::TextAlignmentRole && (index.column() == CapitalisedColumn || index.column() == LowerCaseColumn))
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (index.column()) {
+        case ChangeColumn: return item.change == LearnReview::Change::Remove ? u"Remove"_s : u"Add"_s;
+        case EntryColumn: return item.entry;
+        case CapitalisedColumn: return QString::number(item.capitalised);
+        case LowerCaseColumn: return QString::number(item.lowerCase);
+        case NoteColumn:
+            switch (item.change) {
+            case LearnReview::Change::Remove: return u"mostly in lower case"_s;
+            case LearnReview::Change::Add: return u"mostly capitalised"_s;
+            case LearnReview::Change::AddFromList: return u"a name of the word list"_s;
+            }
+        }
+        return {};
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::CheckStateRole || index.column() != ChangeColumn)
+            return false;
+        m_review.items[size_t(index.row())].ticked = value.toInt() == Qt::Checked;
+        Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.column() == ChangeColumn)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    void setUseWordList(bool use)
+    {
+        beginResetModel();
+        m_review.useWordList = use;
+        endResetModel();
+    }
+
+    void setAllTicked(bool ticked)
+    {
+        for (qsizetype i = 0; i < m_review.shownCount(); ++i)
+            m_review.items[size_t(i)].ticked = ticked;
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0, ChangeColumn), index(rowCount() - 1, ChangeColumn), {Qt::CheckStateRole});
+    }
+
+private:
+    LearnReview &m_review;
+};
+
+LearnDialog::LearnDialog(LearnReview &review, QWidget *parent)
+    : QDialog(parent)
+    , m_review(review)
+{
+    setObjectName(u"learnDialog"_s);
+    setWindowTitle(u"Learn from corrected transcripts"_s);
+    auto *layout = new QVBoxLayout(this);
+
+    m_summary = new QLabel;
+    m_summary->setObjectName(u"summary"_s);
+    m_summary->setWordWrap(true);
+    m_summary->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_summary);
+
+    m_model = new LearnChangesModel(review, this);
+    m_changes = new QTableView;
+    m_changes->setObjectName(u"changes"_s);
+    m_changes->setModel(m_model);
+    m_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_changes->verticalHeader()->hide();
+    // One line height for all: the word list's names are some 20,000 rows.
+    m_changes->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_changes->horizontalHeader()->setStretchLastSection(true);
+    m_changes->setColumnWidth(LearnChangesModel::ChangeColumn, 100);
+    m_changes->setColumnWidth(LearnChangesModel::EntryColumn, 220);
+    m_changes->setColumnWidth(LearnChangesModel::CapitalisedColumn, 90);
+    m_changes->setColumnWidth(LearnChangesModel::LowerCaseColumn, 100);
+    layout->addWidget(m_changes, 1);
+
+    m_useWordList = new QCheckBox;
+    m_useWordList->setObjectName(u"useWordList"_s);
+    const qsizetype names = std::count_if(review.items.begin(), review.items.end(), [](const LearnReview::Item &i) {
+        return i.change == LearnReview::Change::AddFromList;
+    });
+    if (!review.wordList.isEmpty()) {
+        m_useWordList->setText(u"Also add the names of the word list %1 (%2 not yet in the list)"_s
+                                   .arg(review.wordList)
+                                   .arg(names));
+    } else if (!review.wordListProblem.isEmpty()) {
+        m_useWordList->setText(u"The word list cannot be used: %1"_s.arg(review.wordListProblem));
+        m_useWordList->setEnabled(false);
+    } else {
+        m_useWordList->hide();
+    }
+    m_useWordList->setChecked(review.useWordList);
+    connect(m_useWordList, &QCheckBox::toggled, this, [this](bool on) {
+        m_model->setUseWordList(on);
+        showSummary();
+    });
+    layout->addWidget(m_useWordList);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QPushButton *tickAll = buttons->addButton(u"Tick all"_s, QDialogButtonBox::ResetRole);
+    QPushButton *untickAll = buttons->addButton(u"Untick all"_s, QDialogButtonBox::ResetRole);
+    tickAll->setObjectName(u"tickAll"_s);
+    untickAll->setObjectName(u"untickAll"_s);
+    connect(tickAll, &QPushButton::clicked, this, [this] { setAllTicked(true); });
+    connect(untickAll, &QPushButton::clicked, this, [this] { setAllTicked(false); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    showSummary();
+    resize(780, 500);
+}
+
+LearnDialog::~LearnDialog() = default;
+
+void LearnDialog::setAllTicked(bool ticked)
+{
+    m_model->setAllTicked(ticked);
+}
+
+void LearnDialog::showSummary()
+{
+    qsizetype additions = 0;
+    qsizetype removals = 0;
+    for (qsizetype i = 0; i < m_review.shownCount(); ++i)
+        ++(m_review.items[size_t(i)].change == LearnReview::Change::Remove ? removals : additions);
+    QStringList files;
+    for (const QString &file : std::as_const(m_review.files))
+        files.append(QFileInfo(file).fileName());
+    auto count = [](qsizetype n, const QString &one, const QString &many) {
+        return n == 1 ? u"1 "_s + one : QString::number(n) + u' ' + many;
+    };
+    m_summary->setText(
+        u"Learned from %1: %2.\n%3 and %4 proposed (%5 of the list confirmed). The counts say how often the "
+        "transcripts write the word with a capital and in lower case where the sentence does not force a "
+        "capital. Untick what you do not want; OK changes the list in memory, which \"Save the Woordenfile\" "
+        "saves."_s.arg(count(m_review.files.size(), u"corrected transcript"_s, u"corrected transcripts"_s),
+                       files.join(u", "_s), count(additions, u"addition"_s, u"additions"_s),
+                       count(removals, u"removal"_s, u"removals"_s),
+                       count(m_review.kept, u"entry"_s, u"entries"_s)));
+}
