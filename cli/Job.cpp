@@ -1,5 +1,7 @@
 #include "Job.h"
 
+#include "NameList.h"
+#include "OnePass.h"
 #include "Report.h"
 #include "Session.h"
 #include "StandardStreams.h"
@@ -37,6 +39,8 @@ Job::Job(const Plan &plan, Session &session, TextSession &textSession, Report *r
 {
 }
 
+Job::~Job() = default;
+
 QString Job::outputFileFor(const QString &transcript) const
 {
     if (!m_plan.writes())
@@ -72,9 +76,31 @@ void Job::run(const QString &transcript, bool withName)
     std::fflush(rows);
 }
 
+bool Job::runsInOnePass(const QString &transcript, const QString &output) const
+{
+    // One pass writes as it reads: only into a file that is replaced whole
+    // at the end, and only when nothing needs the transcript afterwards.
+    return !isStandardStream(transcript) && m_plan.ctmRules == Transcript::Rules::Velkaro && !m_plan.diff
+        && !m_report && (!m_plan.writes() || (m_plan.output != Plan::Output::StandardOutput
+                                              && !output.isEmpty() && !writesToAStream(output)));
+}
+
 Job::Outcome Job::runCtm(const QString &transcript, const QString &input, const QString &output)
 {
     Outcome outcome;
+    if (runsInOnePass(transcript, output)) {
+        if (!m_names || m_namesOf != &m_session.deHoofd()) {
+            m_names = std::make_unique<NameList>(m_session.deHoofd());
+            m_namesOf = &m_session.deHoofd();
+        }
+        OnePass pass(m_session.deHoofd(), *m_names);
+        const OnePass::Outcome done = pass.run(input, m_plan.writes() ? output : QString(), m_plan.ctmFormat);
+        if (!done.wholeFile) {
+            m_session.takeInPass(pass, done, outcome.rows);
+            return outcome;
+        }
+        // A word with blanks around it: take the transcript whole.
+    }
     m_session.openTranscript(Transcript::read(input, m_plan.ctmRules));
     outcome.rows[0] = m_session.deWoordenCount();
     outcome.rows[1] = m_session.deWoordenU().count();

@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class NameList;
 class Report;
+class SortedWordList;
 class Session;
 class TextSession;
 
@@ -18,6 +22,7 @@ class Job
 public:
     // `report`, when given, gets each transcript's outcome.
     Job(const Plan &plan, Session &session, TextSession &textSession, Report *report = nullptr);
+    ~Job();
 
     // Raises whatever failed; nothing of the transcript is printed then.
     // `withName`: its rows follow its name on a line of their own.
@@ -34,9 +39,14 @@ private:
     Outcome runText(const QString &transcript, const QString &input, const QString &output);
     // Where the transcript's result goes: a file's full name, or empty.
     QString outputFileFor(const QString &transcript) const;
+    // Whether the transcript can go through OnePass, never held whole.
+    bool runsInOnePass(const QString &transcript, const QString &output) const;
 
     const Plan &m_plan;
     Session &m_session;
     TextSession &m_textSession;
     Report *m_report;
+    // The list's names, made once for the passes.
+    std::unique_ptr<NameList> m_names;
+    const SortedWordList *m_namesOf = nullptr;
 };

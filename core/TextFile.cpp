@@ -91,94 +91,81 @@ std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
     return block;
 }
 
-// Writes through a chunk of a megabyte, so a million lines make a few dozen
-// writes and no allocation per line.
-class ChunkWriter
-{
-public:
-    ChunkWriter(AtomicFile &file, TextFile::Format format)
-        : m_file(file)
-        , m_block(size_t(writeChunkSize))
-        , m_buffer(m_block.data())
-        , m_lineBreak(format.crlf ? "\r\n" : "\n")
-        , m_crlf(format.crlf)
-    {
-        if (format.byteOrderMark)
-            append("\xEF\xBB\xBF", 3);
-    }
 
-    void line(QByteArrayView utf8)
-    {
-        const qsizetype size = utf8.size();
-        if (size + 2 <= writeChunkSize - m_used) {
-            char *out = m_buffer + m_used;
-            if (size)
-                std::memcpy(out, utf8.data(), size_t(size));
-            out += size;
-            if (m_crlf)
-                *out++ = '\r';
-            *out++ = '\n';
-            m_used = out - m_buffer;
-            return;
-        }
-        append(utf8.data(), size);
-        append(m_lineBreak.data(), m_lineBreak.size());
-    }
-
-    void line(QStringView s)
-    {
-        if (s.size() * 3 + 2 > writeChunkSize - m_used) {
-            flush();
-            if (s.size() * 3 + 2 > writeChunkSize) {
-                line(QByteArrayView(s.toUtf8()));
-                return;
-            }
-        }
-        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        m_used = encoder.appendToBuffer(m_buffer + m_used, s) - m_buffer;
-        append(m_lineBreak.data(), m_lineBreak.size());
-    }
-
-    void flush()
-    {
-        m_file.write(QByteArrayView(m_buffer, m_used));
-        m_used = 0;
-    }
-
-private:
-    void append(const char *data, qsizetype size)
-    {
-        while (size > 0) {
-            if (m_used == writeChunkSize)
-                flush();
-            const qsizetype n = std::min(size, writeChunkSize - m_used);
-            std::memcpy(m_buffer + m_used, data, size_t(n));
-            m_used += n;
-            data += n;
-            size -= n;
-        }
-    }
-
-    AtomicFile &m_file;
-    BulkMemory::Block m_block;
-    char *m_buffer;
-    qsizetype m_used = 0;
-    QLatin1StringView m_lineBreak;
-    bool m_crlf;
-};
-
-// Writes `lines` (anything that gives each line to a ChunkWriter) to the file.
+// Writes `lines` (anything that gives each line to a TextFile::LineWriter) to the file.
 template<typename WriteLines>
 void writeFile(const QString &fileName, TextFile::Format format, WriteLines writeLines)
 {
     AtomicFile file(fileName, AtomicFile::WriteFailure::StreamWriteError);
-    ChunkWriter writer(file, format);
+    TextFile::LineWriter writer(file, format);
     writeLines(writer);
     writer.flush();
     file.commit();
 }
 
 } // namespace
+
+TextFile::LineWriter::LineWriter(AtomicFile &file, Format format)
+    : m_file(file)
+    , m_block(size_t(writeChunkSize))
+    , m_buffer(m_block.data())
+    , m_lineBreak(format.crlf ? "\r\n" : "\n")
+    , m_crlf(format.crlf)
+{
+    if (format.byteOrderMark)
+        append("\xEF\xBB\xBF", 3);
+}
+
+void TextFile::LineWriter::line(QByteArrayView utf8)
+{
+    const qsizetype size = utf8.size();
+    if (size + 2 <= writeChunkSize - m_used) {
+        char *out = m_buffer + m_used;
+        if (size)
+            std::memcpy(out, utf8.data(), size_t(size));
+        out += size;
+        if (m_crlf)
+            *out++ = '\r';
+        *out++ = '\n';
+        m_used = out - m_buffer;
+        return;
+    }
+    append(utf8.data(), size);
+    append(m_lineBreak.data(), m_lineBreak.size());
+}
+
+void TextFile::LineWriter::line(QStringView s)
+{
+    if (s.size() * 3 + 2 > writeChunkSize - m_used) {
+        flush();
+        if (s.size() * 3 + 2 > writeChunkSize) {
+            line(QByteArrayView(s.toUtf8()));
+            return;
+        }
+    }
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    m_used = encoder.appendToBuffer(m_buffer + m_used, s) - m_buffer;
+    append(m_lineBreak.data(), m_lineBreak.size());
+}
+
+void TextFile::LineWriter::flush()
+{
+    m_file.write(QByteArrayView(m_buffer, m_used));
+    m_used = 0;
+}
+
+void TextFile::LineWriter::append(const char *data, qsizetype size)
+{
+    while (size > 0) {
+        if (m_used == writeChunkSize)
+            flush();
+        const qsizetype n = std::min(size, writeChunkSize - m_used);
+        std::memcpy(m_buffer + m_used, data, size_t(n));
+        m_used += n;
+        data += n;
+        size -= n;
+    }
+}
 
 namespace TextFile {
 
@@ -205,7 +192,7 @@ std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName)
 
 void write(const QString &fileName, const QStringList &lines, Format format)
 {
-    writeFile(fileName, format, [&lines](ChunkWriter &writer) {
+    writeFile(fileName, format, [&lines](TextFile::LineWriter &writer) {
         for (const QString &line : lines)
             writer.line(QStringView(line));
     });
@@ -213,7 +200,7 @@ void write(const QString &fileName, const QStringList &lines, Format format)
 
 void write(const QString &fileName, const TextLines &lines, Format format)
 {
-    writeFile(fileName, format, [&lines](ChunkWriter &writer) {
+    writeFile(fileName, format, [&lines](TextFile::LineWriter &writer) {
         for (qsizetype i = 0; i < lines.count(); ++i)
             writer.line(lines.utf8At(i));
     });
@@ -221,7 +208,7 @@ void write(const QString &fileName, const TextLines &lines, Format format)
 
 void write(const QString &fileName, const SortedWordList &list, Format format)
 {
-    writeFile(fileName, format, [&list](ChunkWriter &writer) {
+    writeFile(fileName, format, [&list](TextFile::LineWriter &writer) {
         for (qsizetype i = 0; i < list.count(); ++i)
             writer.line(list.view(i));
     });

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class AtomicFile;
 class SortedWordList;
 
 // Transcripts and capital-word files are read and written whole, one entry a
@@ -19,6 +20,29 @@ struct Format
 {
     bool byteOrderMark = true;
     bool crlf = true;
+};
+
+// Writes lines through a chunk of a megabyte into an AtomicFile, so a
+// million lines make a few dozen writes and no allocation per line: a
+// byte-order mark first and each line's break as the format says.
+class LineWriter
+{
+public:
+    LineWriter(AtomicFile &file, Format format);
+    void line(QByteArrayView utf8);
+    void line(QStringView s);
+    // Writes what the chunk holds; call before committing the file.
+    void flush();
+
+private:
+    void append(const char *data, qsizetype size);
+
+    AtomicFile &m_file;
+    BulkMemory::Block m_block;
+    char *m_buffer;
+    qsizetype m_used = 0;
+    QLatin1StringView m_lineBreak;
+    bool m_crlf;
 };
 
 // The file's lines: a leading UTF-8 byte-order mark is skipped, the rest must

@@ -1,0 +1,312 @@
+#include "OnePass.h"
+
+#include "AtomicFile.h"
+#include "CtmLine.h"
+#include "LineFields.h"
+#include "NameList.h"
+#include "SortedWordList.h"
+#include "TextLines.h"
+#include "VelkaroError.h"
+#include "WordComparison.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr qint64 maximumFileSize = qint64(2) * 1024 * 1024 * 1024; // as TextFile reads
+
+// The end of the last complete line in [start, size): just after its break.
+// A CR at the very end may still be followed by the LF of the next read.
+qsizetype endOfCompleteLines(const char *bytes, qsizetype start, qsizetype size, bool atEnd)
+{
+    if (atEnd)
+        return size;
+    for (qsizetype p = size - 1; p >= start; --p) {
+        if (bytes[p] == '\n')
+            return p + 1;
+        if (bytes[p] == '\r' && p < size - 1)
+            return p + 1;
+    }
+    return start;
+}
+
+bool hasBlankAround(QByteArrayView word)
+{
+    return !word.isEmpty() && (uchar(word.front()) <= 0x20 || uchar(word.back()) <= 0x20);
+}
+
+} // namespace
+
+OnePass::OnePass(const SortedWordList &deHoofd, const NameList &names)
+    : m_deHoofd(deHoofd)
+    , m_names(names)
+{
+}
+
+BulkMemory::Vector<QByteArrayView> OnePass::spellings() const
+{
+    BulkMemory::Vector<QByteArrayView> result;
+    result.reserve(size_t(m_spellings.count()));
+    for (qint32 id = 0; id < qint32(m_spellings.count()); ++id)
+        result.push_back(m_spellings.utf8(id));
+    return result;
+}
+
+QByteArrayView OnePass::spellingFor(qint32 word)
+{
+    if (size_t(word) >= m_lookedUp.size()) {
+        m_lookedUp.resize(size_t(m_spellings.count()), 0);
+        m_entrySpelling.resize(size_t(m_spellings.count()));
+        m_entryIndex.resize(size_t(m_spellings.count()), -1);
+    }
+    if (!m_lookedUp[size_t(word)]) {
+        m_lookedUp[size_t(word)] = 1;
+        const qsizetype entry = m_deHoofd.indexOf(decodeUtf8(m_spellings.utf8(word)));
+        m_entryIndex[size_t(word)] = entry;
+        // An entry holding a NUL replaces nothing (see Session::selectUniqueWords).
+        if (entry >= 0 && !m_deHoofd.view(entry).contains(QChar(0)))
+            m_entrySpelling[size_t(word)] = m_deHoofd.view(entry).toUtf8();
+    }
+    return m_entrySpelling[size_t(word)];
+}
+
+std::optional<qsizetype> OnePass::entryOf(QStringView word) const
+{
+    const qint32 id = m_spellings.find(word.toUtf8());
+    if (id < 0 || size_t(id) >= m_lookedUp.size() || !m_lookedUp[size_t(id)])
+        return std::nullopt;
+    return m_entryIndex[size_t(id)];
+}
+
+const std::vector<qsizetype> &OnePass::namesAt(qint32 word)
+{
+    if (size_t(word) >= m_nameStarts.size())
+        m_nameStarts.resize(size_t(m_spellings.count()), nullptr);
+    const std::vector<qsizetype> *&starts = m_nameStarts[size_t(word)];
+    if (!starts)
+        starts = &m_names.startingWith(decodeUtf8(m_spellings.utf8(word)));
+    return *starts;
+}
+
+OnePass::Outcome OnePass::run(const QString &input, const QString &output, TextFile::Format format)
+{
+    Outcome outcome;
+    // The pieces of a chunk: its lines, each line's word and whether the
+    // line is rewritten with a name's word.
+    BulkMemory::Vector<QByteArrayView> lines;
+    std::vector<qint32> words;
+    CtmLine ctm;
+    std::string rebuilt;
+    QByteArray decoded[16];
+
+    std::optional<AtomicFile> file;
+    std::optional<TextFile::LineWriter> writer;
+    std::exception_ptr writeFailure;
+    auto write = [&](auto &&step) {
+        if (writeFailure || !writer)
+            return;
+        try {
+            step();
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
+    };
+    if (!output.isEmpty()) {
+        // Created before the reading only to have it ready: a failure to
+        // create it counts after the reading, as it would on saving.
+        try {
+            file.emplace(output, AtomicFile::WriteFailure::StreamWriteError);
+            writer.emplace(*file, format);
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
+    }
+    auto put = [&](QByteArrayView line) { write([&] { writer->line(line); }); };
+
+    QFile in(input);
+    try {
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw VelkaroError::cannotOpen(input, in.errorString());
+        if (in.size() >= maximumFileSize)
+            throw VelkaroError::cannotOpen(input, QStringLiteral("Files of 2 GiB or more are not supported"));
+    } catch (...) {
+        outcome.failure = std::current_exception();
+        return outcome;
+    }
+
+    const qsizetype readSize = m_readSize;
+    std::vector<char> buffer(static_cast<size_t>(readSize) + 64);
+    qsizetype size = 0;
+    qint64 total = 0;
+    bool atEnd = false;
+    bool atStart = true;
+    bool separatorKnown = false;
+    // The first line short of fields: reading goes on only to check the
+    // rest is well-formed, since a malformed file is refused whole.
+    std::exception_ptr shortLine;
+    while (true) {
+        if (!atEnd) {
+            // With 64 bytes to spare, so that any line's first 64 can be read.
+            if (buffer.size() - size_t(size) < size_t(readSize) + 64)
+                buffer.resize(size_t(size) + size_t(readSize) + 64);
+            const qint64 n = in.read(buffer.data() + size, readSize);
+            try {
+                if (n < 0)
+                    throw VelkaroError::cannotOpen(input, in.errorString());
+                total += n;
+                if (total >= maximumFileSize)
+                    throw VelkaroError::cannotOpen(input, QStringLiteral("Files of 2 GiB or more are not supported"));
+            } catch (...) {
+                outcome.failure = std::current_exception();
+                outcome.words = 0;
+                m_spellings = SpellingTable();
+                return outcome;
+            }
+            atEnd = n == 0;
+            size += n;
+        }
+        qsizetype start = 0;
+        if (atStart) {
+            if (size < 3 && !atEnd)
+                continue;
+            // Only the file's first byte-order mark is skipped.
+            if (size >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
+                start = 3;
+        }
+        const qsizetype end = endOfCompleteLines(buffer.data(), start, size, atEnd);
+        if (end == start && !atEnd)
+            continue; // a line longer than what was read: read on
+
+        lines.clear();
+        if (!TextLines::cutInto(QByteArrayView(buffer.data() + start, end - start), lines)) {
+            // As reading the file whole: refused, nothing of it counts.
+            outcome.failure = std::make_exception_ptr(VelkaroError(noMappingMessage()));
+            outcome.words = 0;
+            m_spellings = SpellingTable();
+            return outcome;
+        }
+        if (atStart && atEnd && lines.empty() && !shortLine) {
+            // No line at all: deciding the separator finds no line 0.
+            shortLine = std::make_exception_ptr(VelkaroError::listIndexOutOfBounds(0));
+        }
+        atStart = false;
+
+        qsizetype consumed = end;
+        if (!shortLine) {
+            if (!separatorKnown && !lines.empty()) {
+                m_separator = lines.front().contains('\t') ? '\t' : ' ';
+                outcome.separator = QChar(m_separator);
+                separatorKnown = true;
+            }
+            // The words first, in file order, so that spellings are numbered
+            // in the order met.
+            // In batches, as Transcript::findWords does: a batch's slots in
+            // the spelling table are fetched into cache before it is looked
+            // up, so that rare words do not each wait for memory in turn.
+            words.assign(lines.size(), -1);
+            constexpr size_t batch = 16;
+            QByteArrayView found[batch];
+            quint64 hashes[batch];
+            for (size_t first = 0; first < lines.size() && !shortLine; first += batch) {
+                const size_t count = std::min(batch, lines.size() - first);
+                size_t got = 0;
+                try {
+                    for (; got < count; ++got) {
+                        found[got] = ctm.word(lines[first + got], &decoded[got], true);
+                        if (hasBlankAround(found[got])) {
+                            outcome.wholeFile = true;
+                            return outcome;
+                        }
+                        hashes[got] = SpellingTable::hash(found[got]);
+                        m_spellings.prefetch(hashes[got]);
+                    }
+                } catch (...) {
+                    // The lines before the short one still count.
+                    shortLine = std::current_exception();
+                    outcome.words += qsizetype(first + got);
+                }
+                for (size_t j = 0; j < got; ++j)
+                    words[first + j] = m_spellings.intern(found[j], hashes[j]);
+            }
+
+            // Then each line written, a name over several lines first.
+            for (size_t i = 0; i < lines.size() && !shortLine; ++i) {
+                const qint32 word = words[i];
+                bool named = false;
+                if (!m_names.isEmpty()) {
+                    const std::vector<qsizetype> &candidates = namesAt(word);
+                    if (!candidates.empty()) {
+                        const size_t longest = size_t(m_names.name(candidates.front()).words.size());
+                        if (i + longest > lines.size() && !atEnd) {
+                            // Its lines may lie beyond this chunk: next time.
+                            consumed = lines[i].data() - buffer.data();
+                            break;
+                        }
+                        for (qsizetype n : candidates) {
+                            const QStringList &nameWords = m_names.name(n).words;
+                            const size_t length = size_t(nameWords.size());
+                            if (i + length > lines.size())
+                                continue;
+                            bool matches = true;
+                            const QByteArray source = ctm.fileAndChannel(lines[i]);
+                            for (size_t j = 1; j < length && matches; ++j) {
+                                matches = ctm.fileAndChannel(lines[i + j]) == source
+                                    && WordComparison::compare(decodeUtf8(m_spellings.utf8(words[i + j])),
+                                                               nameWords.at(qsizetype(j)))
+                                        == 0;
+                            }
+                            if (!matches)
+                                continue;
+                            for (size_t j = 0; j < length; ++j) {
+                                rebuilt.clear();
+                                ctm.rebuild(lines[i + j], m_separator, nameWords.at(qsizetype(j)).toUtf8(), rebuilt);
+                                put(QByteArrayView(rebuilt.data(), qsizetype(rebuilt.size())));
+                            }
+                            outcome.words += qsizetype(length);
+                            outcome.rewritten += qsizetype(length);
+                            i += length - 1;
+                            named = true;
+                            break;
+                        }
+                    }
+                }
+                if (named)
+                    continue;
+                ++outcome.words;
+                const QByteArrayView spelling = spellingFor(word);
+                if (spelling.isNull()) {
+                    put(lines[i]);
+                    continue;
+                }
+                rebuilt.clear();
+                ctm.rebuild(lines[i], m_separator, spelling, rebuilt);
+                put(QByteArrayView(rebuilt.data(), qsizetype(rebuilt.size())));
+                ++outcome.rewritten;
+            }
+        }
+
+        if (atEnd && consumed == size)
+            break;
+        std::memmove(buffer.data(), buffer.data() + consumed, size_t(size - consumed));
+        size -= consumed;
+    }
+
+    if (shortLine) {
+        outcome.failure = shortLine;
+        return outcome;
+    }
+    write([&] {
+        writer->flush();
+        file->commit();
+    });
+    if (writeFailure) {
+        outcome.failure = writeFailure;
+        outcome.failedWriting = true;
+    }
+    return outcome;
+}
