@@ -36,6 +36,7 @@ Job::Job(const Plan &plan, Session &session, TextSession &textSession, Report *r
     , m_session(session)
     , m_textSession(textSession)
     , m_report(report)
+    , m_names(std::make_unique<NameList>(session.deHoofd()))
 {
 }
 
@@ -52,7 +53,18 @@ QString Job::outputFileFor(const QString &transcript) const
     }
 }
 
-void Job::run(const QString &transcript, bool withName)
+bool Job::prepare(const QString &transcript, Prepared *prepared) const
+{
+    const QString output = outputFileFor(transcript);
+    if (m_plan.formatOf(transcript) != Plan::Format::Ctm || !runsInOnePass(transcript, output))
+        return false;
+    prepared->pass = std::make_unique<OnePass>(m_session.deHoofd(), *m_names);
+    prepared->outcome = prepared->pass->run(fullName(transcript), m_plan.writes() ? output : QString(),
+                                            m_plan.ctmFormat);
+    return true;
+}
+
+void Job::run(const QString &transcript, bool withName, Prepared *prepared)
 {
     // Standard input by the name the system gives it, so that it is read as
     // a file is (at once when it is one, `< in.ctm`), with the same limits.
@@ -61,7 +73,7 @@ void Job::run(const QString &transcript, bool withName)
     const bool rowsApart = m_plan.diff
         || (m_plan.writes() && (m_plan.output == Plan::Output::StandardOutput || writesToAStream(output)));
 
-    const Outcome outcome = m_plan.formatOf(transcript) == Plan::Format::Ctm ? runCtm(transcript, input, output)
+    const Outcome outcome = m_plan.formatOf(transcript) == Plan::Format::Ctm ? runCtm(transcript, input, output, prepared)
                                                                               : runText(transcript, input, output);
 
     if (m_plan.diff) {
@@ -85,22 +97,19 @@ bool Job::runsInOnePass(const QString &transcript, const QString &output) const
                                               && !output.isEmpty() && !writesToAStream(output)));
 }
 
-Job::Outcome Job::runCtm(const QString &transcript, const QString &input, const QString &output)
+Job::Outcome Job::runCtm(const QString &transcript, const QString &input, const QString &output, Prepared *prepared)
 {
     Outcome outcome;
-    if (runsInOnePass(transcript, output)) {
-        if (!m_names || m_namesOf != &m_session.deHoofd()) {
-            m_names = std::make_unique<NameList>(m_session.deHoofd());
-            m_namesOf = &m_session.deHoofd();
-        }
-        OnePass pass(m_session.deHoofd(), *m_names);
-        const OnePass::Outcome done = pass.run(input, m_plan.writes() ? output : QString(), m_plan.ctmFormat);
-        if (!done.wholeFile) {
-            m_session.takeInPass(pass, done, outcome.rows);
-            return outcome;
-        }
-        // A word with blanks around it: take the transcript whole.
+    Prepared here;
+    if (!prepared || !prepared->pass) {
+        prepare(transcript, &here);
+        prepared = &here;
     }
+    if (prepared->pass && !prepared->outcome.wholeFile) {
+        m_session.takeInPass(*prepared->pass, prepared->outcome, outcome.rows);
+        return outcome;
+    }
+    // No pass, or a word with blanks around it: take the transcript whole.
     m_session.openTranscript(Transcript::read(input, m_plan.ctmRules));
     outcome.rows[0] = m_session.deWoordenCount();
     outcome.rows[1] = m_session.deWoordenU().count();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OnePass.h"
 #include "Plan.h"
 
 #include <QByteArray>
@@ -9,7 +10,6 @@
 
 class NameList;
 class Report;
-class SortedWordList;
 class Session;
 class TextSession;
 
@@ -24,9 +24,20 @@ public:
     Job(const Plan &plan, Session &session, TextSession &textSession, Report *report = nullptr);
     ~Job();
 
+    // A transcript's one pass, run ahead of its turn by a worker thread:
+    // it reads only the list, so several may run at once.
+    struct Prepared
+    {
+        std::unique_ptr<OnePass> pass;
+        OnePass::Outcome outcome;
+    };
+    // Whether the transcript takes one pass; if so, runs it. Thread-safe.
+    bool prepare(const QString &transcript, Prepared *prepared) const;
+
     // Raises whatever failed; nothing of the transcript is printed then.
     // `withName`: its rows follow its name on a line of their own.
-    void run(const QString &transcript, bool withName);
+    // `prepared`: its pass, when a worker ran it already.
+    void run(const QString &transcript, bool withName, Prepared *prepared = nullptr);
 
 private:
     static constexpr int rowCount = 5;
@@ -35,7 +46,7 @@ private:
         qsizetype rows[rowCount] = {};
         QByteArray diff;
     };
-    Outcome runCtm(const QString &transcript, const QString &input, const QString &output);
+    Outcome runCtm(const QString &transcript, const QString &input, const QString &output, Prepared *prepared);
     Outcome runText(const QString &transcript, const QString &input, const QString &output);
     // Where the transcript's result goes: a file's full name, or empty.
     QString outputFileFor(const QString &transcript) const;
@@ -48,5 +59,4 @@ private:
     Report *m_report;
     // The list's names, made once for the passes.
     std::unique_ptr<NameList> m_names;
-    const SortedWordList *m_namesOf = nullptr;
 };

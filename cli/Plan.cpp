@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 
@@ -132,9 +133,14 @@ std::optional<Plan> makePlan(int *exitCode)
         QStringLiteral("The word list of the language (one word a line) that tells ordinary words; by default "
                        "/usr/share/dict/words when it exists."),
         QStringLiteral("WORDLIST"));
+    const QCommandLineOption jobsOption(
+        QStringLiteral("jobs"),
+        QStringLiteral("Take up to N transcripts at once, one a processor core (default: as many as there are "
+                       "cores); the outputs, rows and messages are those of one at a time, in the same order."),
+        QStringLiteral("N"));
     parser.addOptions({wordsOption, outputOption, outputDirOption, plainOption, nistOption, formatOption,
                        dryRunOption, diffOption, reportOption, skipRiskyOption, learnedFromOption,
-                       dictionaryOption});
+                       dictionaryOption, jobsOption});
     parser.addPositionalArgument(QStringLiteral("TRANSCRIPT"),
                                  QStringLiteral("The transcript(s) to process (- for standard input)."),
                                  QStringLiteral("TRANSCRIPT..."));
@@ -194,6 +200,13 @@ std::optional<Plan> makePlan(int *exitCode)
     if (plan.writes() && plan.output == Plan::Output::StandardOutput && plan.diff)
         return refuse(QStringLiteral("--diff and --output - cannot share standard output"));
 
+    plan.jobs = std::max(1, QThread::idealThreadCount());
+    if (parser.isSet(jobsOption)) {
+        bool number = false;
+        plan.jobs = parser.value(jobsOption).toInt(&number);
+        if (!number || plan.jobs < 1)
+            return refuse(QStringLiteral("--jobs needs a number of 1 or more"));
+    }
     plan.report = parser.value(reportOption);
     plan.skipRisky = parser.isSet(skipRiskyOption);
     plan.learnedFrom = parser.values(learnedFromOption);

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void processesOneTranscript_data();
     void processesOneTranscript();
     void processesSeveralIntoFolder();
+    void jobsGiveTheSameRun();
     void failureLeavesOutputUntouched_data();
     void failureLeavesOutputUntouched();
     void usageErrors_data();
@@ -101,6 +102,49 @@ void TestCli::processesSeveralIntoFolder()
     QCOMPARE(out[11], QByteArray("1\tTotal amount of words that was replaced"));
     QCOMPARE(TempFolder::read(outDir + u"/second.ctm"_s), bom + "g 1 0.1 0.2 Utrecht 0.5\r\n");
     QVERIFY(TempFolder::read(outDir + u"/t.ctm"_s).startsWith(bom + "f 1 0.5 0.2 Utrecht 0.9\r\n"));
+}
+
+// Workers run transcripts ahead: the outputs, rows, messages and exit
+// status are those of one at a time, with a failing transcript, one taken
+// the whole way (a quoted word with a blank around it) and names among them.
+void TestCli::jobsGiveTheSameRun()
+{
+    m_dir->write(u"list.txt"_s, "Utrecht\nNew York\nDen Haag\n");
+    QStringList transcripts;
+    for (int i = 0; i < 12; ++i) {
+        QByteArray text;
+        for (int line = 0; line < 50 + i; ++line)
+            text += "f 1 0.5 0.2 " + QByteArray(line % 3 ? "new" : (line % 2 ? "york" : "utrecht")) + " 0.9\n";
+        if (i == 4)
+            text += "f 1 0.5 0.2 kort\n";
+        if (i == 7)
+            text += "f 1 0.5 0.2 \" den haag\" 0.9\n";
+        transcripts.append(m_dir->write(u"in/t%1.ctm"_s.arg(i), text));
+    }
+    QMap<int, QByteArray> out;
+    QMap<int, QByteArray> err;
+    QMap<int, QList<QByteArray>> files;
+    for (int jobs : {1, 2, 3}) {
+        const QString folder = m_dir->path(u"out%1"_s.arg(jobs));
+        QVERIFY(QDir().mkpath(folder));
+        const Run run = velkaroCli(QStringList{u"-w"_s, m_dir->path(u"list.txt"_s), u"--output-dir"_s, folder,
+                                               u"--jobs"_s, QString::number(jobs)}
+                                   + transcripts);
+        QCOMPARE(run.exitCode, 1); // the short line
+        out[jobs] = run.out;
+        err[jobs] = run.err;
+        for (int i = 0; i < transcripts.size(); ++i)
+            files[jobs].append(TempFolder::read(folder + u"/t%1.ctm"_s.arg(i)));
+    }
+    QVERIFY(err[1].contains("t4.ctm: List index out of bounds (5)"));
+    // The quoted word with a blank in front is no list entry's spelling.
+    QVERIFY(files[1].at(7).contains("f 1 0.5 0.2 \" den haag\" 0.9\r\n"));
+    QVERIFY(files[1].at(7).startsWith("\xEF\xBB\xBF" "f 1 0.5 0.2 Utrecht 0.9\r\n"));
+    for (int jobs : {2, 3}) {
+        QCOMPARE(out[jobs], out[1]);
+        QCOMPARE(err[jobs], err[1]);
+        QCOMPARE(files[jobs], files[1]);
+    }
 }
 
 void TestCli::failureLeavesOutputUntouched_data()
