@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -116,16 +117,6 @@ OnePass::Outcome OnePass::run(const QString &input, const QString &output, TextF
             writeFailure = std::current_exception();
         }
     };
-    if (!output.isEmpty()) {
-        // Created before the reading only to have it ready: a failure to
-        // create it counts after the reading, as it would on saving.
-        try {
-            file.emplace(output, AtomicFile::WriteFailure::StreamWriteError);
-            writer.emplace(*file, format);
-        } catch (...) {
-            writeFailure = std::current_exception();
-        }
-    }
     auto put = [&](QByteArrayView line) { write([&] { writer->line(line); }); };
 
     QFile in(input);
@@ -138,9 +129,35 @@ OnePass::Outcome OnePass::run(const QString &input, const QString &output, TextF
         outcome.failure = std::current_exception();
         return outcome;
     }
+    const qint64 inputSize = in.size();
+    if (!output.isEmpty()) {
+        // Created before the reading only to have it ready: a failure to
+        // create it counts after the reading, as it would on saving.
+        try {
+            file.emplace(output, AtomicFile::WriteFailure::StreamWriteError);
+            // About the input's size: a small file costs no megabyte of memory.
+            writer.emplace(*file, format, qsizetype(std::min<qint64>(inputSize + inputSize / 8 + 64, qint64(1) << 30)));
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
+    }
 
+    // Uninitialised (a megabyte of zeros costs a tiny file more than its
+    // whole job), with 64 bytes to spare after what was read, so that any
+    // line's first 64 can be read (see LineFields::scan).
     const qsizetype readSize = m_readSize;
-    std::vector<char> buffer(static_cast<size_t>(readSize) + 64);
+    qsizetype capacity = 0;
+    std::unique_ptr<char[]> buffer;
+    auto reserve = [&](qsizetype needed) {
+        if (needed <= capacity)
+            return;
+        const qsizetype grown = std::max(needed, capacity * 2);
+        std::unique_ptr<char[]> larger(new char[size_t(grown)]);
+        if (capacity)
+            std::memcpy(larger.get(), buffer.get(), size_t(capacity));
+        buffer = std::move(larger);
+        capacity = grown;
+    };
     qsizetype size = 0;
     qint64 total = 0;
     bool atEnd = false;
@@ -151,10 +168,10 @@ OnePass::Outcome OnePass::run(const QString &input, const QString &output, TextF
     std::exception_ptr shortLine;
     while (true) {
         if (!atEnd) {
-            // With 64 bytes to spare, so that any line's first 64 can be read.
-            if (buffer.size() - size_t(size) < size_t(readSize) + 64)
-                buffer.resize(size_t(size) + size_t(readSize) + 64);
-            const qint64 n = in.read(buffer.data() + size, readSize);
+            // As much as is left (plus one, to see the end), up to a read.
+            const qsizetype want = qsizetype(std::min<qint64>(readSize, std::max<qint64>(inputSize - total, 0) + 1));
+            reserve(size + want + 64);
+            const qint64 n = in.read(buffer.get() + size, want);
             try {
                 if (n < 0)
                     throw VelkaroError::cannotOpen(input, in.errorString());
@@ -169,21 +186,22 @@ OnePass::Outcome OnePass::run(const QString &input, const QString &output, TextF
             }
             atEnd = n == 0;
             size += n;
+            std::memset(buffer.get() + size, ' ', 64);
         }
         qsizetype start = 0;
         if (atStart) {
             if (size < 3 && !atEnd)
                 continue;
             // Only the file's first byte-order mark is skipped.
-            if (size >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
+            if (size >= 3 && std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0)
                 start = 3;
         }
-        const qsizetype end = endOfCompleteLines(buffer.data(), start, size, atEnd);
+        const qsizetype end = endOfCompleteLines(buffer.get(), start, size, atEnd);
         if (end == start && !atEnd)
             continue; // a line longer than what was read: read on
 
         lines.clear();
-        if (!TextLines::cutInto(QByteArrayView(buffer.data() + start, end - start), lines)) {
+        if (!TextLines::cutInto(QByteArrayView(buffer.get() + start, end - start), lines)) {
             // As reading the file whole: refused, nothing of it counts.
             outcome.failure = std::make_exception_ptr(VelkaroError(noMappingMessage()));
             outcome.words = 0;
@@ -244,7 +262,7 @@ OnePass::Outcome OnePass::run(const QString &input, const QString &output, TextF
                         const size_t longest = size_t(m_names.name(candidates.front()).words.size());
                         if (i + longest > lines.size() && !atEnd) {
                             // Its lines may lie beyond this chunk: next time.
-                            consumed = lines[i].data() - buffer.data();
+                            consumed = lines[i].data() - buffer.get();
                             break;
                         }
                         for (qsizetype n : candidates) {
@@ -292,7 +310,7 @@ OnePass::Outcome OnePass::run(const QString &input, const QString &output, TextF
 
         if (atEnd && consumed == size)
             break;
-        std::memmove(buffer.data(), buffer.data() + consumed, size_t(size - consumed));
+        std::memmove(buffer.get(), buffer.get() + consumed, size_t(size - consumed));
         size -= consumed;
     }
 

@@ -105,9 +105,10 @@ void writeFile(const QString &fileName, TextFile::Format format, WriteLines writ
 
 } // namespace
 
-TextFile::LineWriter::LineWriter(AtomicFile &file, Format format)
+TextFile::LineWriter::LineWriter(AtomicFile &file, Format format, qsizetype expected)
     : m_file(file)
-    , m_block(size_t(writeChunkSize))
+    , m_chunkSize(expected < 0 ? writeChunkSize : std::clamp<qsizetype>(expected, 4096, writeChunkSize))
+    , m_block(size_t(m_chunkSize))
     , m_buffer(m_block.data())
     , m_lineBreak(format.crlf ? "\r\n" : "\n")
     , m_crlf(format.crlf)
@@ -119,7 +120,7 @@ TextFile::LineWriter::LineWriter(AtomicFile &file, Format format)
 void TextFile::LineWriter::line(QByteArrayView utf8)
 {
     const qsizetype size = utf8.size();
-    if (size + 2 <= writeChunkSize - m_used) {
+    if (size + 2 <= m_chunkSize - m_used) {
         char *out = m_buffer + m_used;
         if (size)
             std::memcpy(out, utf8.data(), size_t(size));
@@ -136,9 +137,9 @@ void TextFile::LineWriter::line(QByteArrayView utf8)
 
 void TextFile::LineWriter::line(QStringView s)
 {
-    if (s.size() * 3 + 2 > writeChunkSize - m_used) {
+    if (s.size() * 3 + 2 > m_chunkSize - m_used) {
         flush();
-        if (s.size() * 3 + 2 > writeChunkSize) {
+        if (s.size() * 3 + 2 > m_chunkSize) {
             line(QByteArrayView(s.toUtf8()));
             return;
         }
@@ -157,9 +158,9 @@ void TextFile::LineWriter::flush()
 void TextFile::LineWriter::append(const char *data, qsizetype size)
 {
     while (size > 0) {
-        if (m_used == writeChunkSize)
+        if (m_used == m_chunkSize)
             flush();
-        const qsizetype n = std::min(size, writeChunkSize - m_used);
+        const qsizetype n = std::min(size, m_chunkSize - m_used);
         std::memcpy(m_buffer + m_used, data, size_t(n));
         m_used += n;
         data += n;

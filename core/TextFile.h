@@ -28,7 +28,9 @@ struct Format
 class LineWriter
 {
 public:
-    LineWriter(AtomicFile &file, Format format);
+    // `expected`: about how many bytes will be written, so that a small file
+    // does not cost a megabyte of fresh memory.
+    LineWriter(AtomicFile &file, Format format, qsizetype expected = -1);
     void line(QByteArrayView utf8);
     void line(QStringView s);
     // Writes what the chunk holds; call before committing the file.
@@ -38,6 +40,7 @@ private:
     void append(const char *data, qsizetype size);
 
     AtomicFile &m_file;
+    qsizetype m_chunkSize;
     BulkMemory::Block m_block;
     char *m_buffer;
     qsizetype m_used = 0;
