@@ -1,5 +1,7 @@
 #include "Job.h"
 
+#include "NameList.h"
+#include "OnePass.h"
 #include "OutputPlan.h"
 #include "Report.h"
 #include "Session.h"
@@ -27,15 +29,30 @@ Job::Job(const Plan &plan, Session &session, TextSession &textSession, Report *r
     , m_session(session)
     , m_textSession(textSession)
     , m_report(report)
+    , m_names(std::make_unique<NameList>(session.deHoofd()))
 {
 }
+
+Job::~Job() = default;
 
 QString Job::outputFileFor(qsizetype index) const
 {
     return m_plan.writes() ? m_plan.outputs.value(index) : QString();
 }
 
-void Job::run(qsizetype index, bool withName)
+bool Job::prepare(qsizetype index, Prepared *prepared) const
+{
+    const QString &transcript = m_plan.transcripts[index];
+    const QString output = outputFileFor(index);
+    if (m_plan.formatOf(transcript) != Plan::Format::Ctm || !runsInOnePass(transcript, output))
+        return false;
+    prepared->pass = std::make_unique<OnePass>(m_session.deHoofd(), *m_names);
+    prepared->outcome = prepared->pass->run(fullName(transcript), m_plan.writes() ? output : QString(),
+                                            m_plan.ctmFormat);
+    return true;
+}
+
+void Job::run(qsizetype index, bool withName, Prepared *prepared)
 {
     const QString &transcript = m_plan.transcripts[index];
     // Standard input by the name the system gives it, so that it is read as
@@ -45,7 +62,7 @@ void Job::run(qsizetype index, bool withName)
     const bool rowsApart = m_plan.diff
         || (m_plan.writes() && (m_plan.output == Plan::Output::StandardOutput || writesToAStream(output)));
 
-    const Outcome outcome = m_plan.formatOf(transcript) == Plan::Format::Ctm ? runCtm(transcript, input, output)
+    const Outcome outcome = m_plan.formatOf(transcript) == Plan::Format::Ctm ? runCtm(index, input, output, prepared)
                                                                               : runText(transcript, input, output);
 
     if (m_plan.diff) {
@@ -61,9 +78,29 @@ void Job::run(qsizetype index, bool withName)
         std::fflush(rows);
 }
 
-Job::Outcome Job::runCtm(const QString &transcript, const QString &input, const QString &output)
+bool Job::runsInOnePass(const QString &transcript, const QString &output) const
 {
+    // One pass writes as it reads: only into a file that is replaced whole
+    // at the end, and only when nothing needs the transcript afterwards.
+    return !isStandardStream(transcript) && m_plan.ctmRules == Transcript::Rules::Velkaro && !m_plan.diff
+        && !m_report && (!m_plan.writes() || (m_plan.output != Plan::Output::StandardOutput
+                                              && !output.isEmpty() && !writesToAStream(output)));
+}
+
+Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &output, Prepared *prepared)
+{
+    const QString &transcript = m_plan.transcripts[index];
     Outcome outcome;
+    Prepared here;
+    if (!prepared || !prepared->pass) {
+        prepare(index, &here);
+        prepared = &here;
+    }
+    if (prepared->pass && !prepared->outcome.wholeFile) {
+        m_session.takeInPass(*prepared->pass, prepared->outcome, outcome.rows);
+        return outcome;
+    }
+    // No pass, or a word with blanks around it: take the transcript whole.
     m_session.openTranscript(Transcript::read(input, m_plan.ctmRules));
     outcome.rows[0] = m_session.deWoordenCount();
     outcome.rows[1] = m_session.deWoordenU().count();

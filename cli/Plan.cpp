@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 
@@ -133,9 +134,14 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         QStringLiteral("The word list of the language (one word a line) that tells ordinary words; by default "
                        "/usr/share/dict/words when it exists."),
         QStringLiteral("WORDLIST"));
+    const QCommandLineOption jobsOption(
+        QStringLiteral("jobs"),
+        QStringLiteral("Take up to N transcripts at once, one a processor core (default: as many as there are "
+                       "cores); the outputs, rows and messages are those of one at a time, in the same order."),
+        QStringLiteral("N"));
     parser.addOptions({wordsOption, outputOption, outputDirOption, plainOption, nistOption, formatOption,
                        dryRunOption, diffOption, reportOption, skipRiskyOption, learnedFromOption,
-                       dictionaryOption});
+                       dictionaryOption, jobsOption});
     parser.addPositionalArgument(QStringLiteral("TRANSCRIPT"),
                                  QStringLiteral("The transcript(s) to process (- for standard input)."),
                                  QStringLiteral("TRANSCRIPT..."));
@@ -205,6 +211,13 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         plan.outputs = std::move(outputs.outputs);
     }
 
+    plan.jobs = std::max(1, QThread::idealThreadCount());
+    if (parser.isSet(jobsOption)) {
+        bool number = false;
+        plan.jobs = parser.value(jobsOption).toInt(&number);
+        if (!number || plan.jobs < 1)
+            return refuse(QStringLiteral("--jobs needs a number of 1 or more"));
+    }
     plan.report = parser.value(reportOption);
     plan.skipRisky = parser.isSet(skipRiskyOption);
     plan.learnedFrom = parser.values(learnedFromOption);

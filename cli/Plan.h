@@ -33,6 +33,8 @@ struct Plan
     // The risk check: leave risky entries out, judged by these corrected
     // transcripts and this word list of the language (empty: the system's).
     bool skipRisky = false;
+    // Transcripts taken at once by worker threads (--jobs).
+    int jobs = 1;
     QStringList learnedFrom;
     QString dictionary;
 

@@ -18,6 +18,97 @@
 
 #include <QCoreApplication>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The passes of transcripts yet to be taken in, run by worker threads that
+// keep at most a few transcripts ahead of the one being taken in.
+class Ahead
+{
+public:
+    Ahead(const Job &job, const QStringList &transcripts, int workers)
+        : m_job(job)
+        , m_transcripts(transcripts)
+        , m_slots(size_t(transcripts.size()))
+        , m_limit(2 * workers)
+    {
+        if (workers < 2)
+            return;
+        for (int w = 0; w < workers; ++w)
+            m_threads.emplace_back([this] { work(); });
+    }
+
+    ~Ahead()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+    // Transcript i's pass, once a worker has run it (or nothing, with no
+    // workers or for a transcript that takes none).
+    Job::Prepared take(qsizetype i)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_taken = i;
+        m_changed.notify_all();
+        if (m_threads.empty())
+            return {};
+        m_changed.wait(lock, [&] { return m_slots[size_t(i)].done; });
+        return std::move(m_slots[size_t(i)].prepared);
+    }
+
+private:
+    struct Slot
+    {
+        Job::Prepared prepared;
+        bool done = false;
+    };
+
+    void work()
+    {
+        for (;;) {
+            qsizetype i = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopping || (m_next < m_transcripts.size() && m_next < m_taken + m_limit); });
+                if (m_stopping || m_next >= m_transcripts.size())
+                    return;
+                i = m_next++;
+            }
+            Job::Prepared prepared;
+            m_job.prepare(i, &prepared);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_slots[size_t(i)].prepared = std::move(prepared);
+                m_slots[size_t(i)].done = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const Job &m_job;
+    const QStringList &m_transcripts;
+    std::vector<Slot> m_slots;
+    const qsizetype m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qsizetype m_next = 0;
+    qsizetype m_taken = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -66,11 +157,15 @@ int main(int argc, char *argv[])
     const bool several = plan->transcripts.size() > 1;
     TextSession textSession;
     Job job(*plan, session, textSession, plan->report.isEmpty() ? nullptr : &report);
+    // Worker threads run the transcripts' passes ahead, a few at a time;
+    // each is taken in, printed or reported here, in order, as one job would.
+    Ahead ahead(job, plan->transcripts, several ? plan->jobs : 1);
     qsizetype failed = 0;
     for (qsizetype i = 0; i < plan->transcripts.size(); ++i) {
-        const QString &transcript = plan->transcripts[i];
+        const QString &transcript = plan->transcripts.at(i);
+        Job::Prepared prepared = ahead.take(i);
         try {
-            job.run(i, several || plan->output == Plan::Output::Folder);
+            job.run(i, several || plan->output == Plan::Output::Folder, &prepared);
         } catch (...) {
             const QString message = failureText(std::current_exception());
             if (!several) {

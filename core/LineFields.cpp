@@ -103,22 +103,29 @@ void LineFields::split(QStringView line)
 // A transcript line is about 40 bytes: its first 64 are classified at once
 // into bit masks, and the fields are found by counting bits.
 template<int wanted>
-bool LineFields::scan(QByteArrayView line, Scanned *fields)
+bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64)
 {
     static_assert(wanted >= 1 && wanted <= maxScannedFields);
     fields->m_count = 0;
 #ifdef __SSE2__
     if (line.size() <= 64) {
-        alignas(16) unsigned char bytes[64];
-        std::memset(bytes, ' ', sizeof bytes);
-        if (!line.isEmpty())
-            std::memcpy(bytes, line.data(), size_t(line.size()));
+        // The 64 bytes from the line's start, read where they are when the
+        // caller says they may be read; what lies past the line counts as
+        // blank below.
+        alignas(16) unsigned char copy[64];
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(line.data());
+        if (!readable64) {
+            std::memset(copy, ' ', sizeof copy);
+            if (!line.isEmpty())
+                std::memcpy(copy, line.data(), size_t(line.size()));
+            bytes = copy;
+        }
         quint64 blank = 0;
         quint64 high = 0;
         quint64 nul = 0;
         quint64 quote = 0;
         for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
             const quint64 h = quint32(_mm_movemask_epi8(v));
             // A signed compare: bytes from 0x80 on count as below 0x21 too.
             const quint64 b = quint32(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21))));
@@ -128,6 +135,13 @@ bool LineFields::scan(QByteArrayView line, Scanned *fields)
             high |= h << (16 * k);
             nul |= z << (16 * k);
             quote |= q << (16 * k);
+        }
+        if (readable64 && line.size() < 64) {
+            const quint64 inside = (quint64(1) << line.size()) - 1;
+            blank |= ~inside;
+            high &= inside;
+            nul &= inside;
+            quote &= inside;
         }
         // A field starts after a blank (or at 0) and ends at the next blank;
         // a line of 64 bytes may end in a field, which then ends at 64.
@@ -184,8 +198,8 @@ bool LineFields::scan(QByteArrayView line, Scanned *fields)
     return true;
 }
 
-template bool LineFields::scan<LineFields::wordFields>(QByteArrayView line, Scanned *fields);
-template bool LineFields::scan<LineFields::maxScannedFields>(QByteArrayView line, Scanned *fields);
+template bool LineFields::scan<LineFields::wordFields>(QByteArrayView line, Scanned *fields, bool readable64);
+template bool LineFields::scan<LineFields::maxScannedFields>(QByteArrayView line, Scanned *fields, bool readable64);
 
 void LineFields::toUtf8(std::vector<QByteArray> *fields) const
 {

@@ -87,7 +87,9 @@ public:
     };
     static constexpr int wordFields = 6;
     template<int wanted = maxScannedFields>
-    static bool scan(QByteArrayView line, Scanned *fields);
+    // `readable64`: the 64 bytes from the line's start may be read (the
+    // line lies in a buffer with room after it), which spares a copy.
+    static bool scan(QByteArrayView line, Scanned *fields, bool readable64 = false);
 
     // The fields as UTF-8, in the order split() found them.
     void toUtf8(std::vector<QByteArray> *fields) const;

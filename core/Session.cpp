@@ -105,7 +105,25 @@ void Session::openTranscript(Transcript transcript)
         std::rethrow_exception(found.failure);
 }
 
-QStringList Session::selectUniqueWords()
+void Session::takeInPass(const OnePass &pass, const OnePass::Outcome &outcome, qsizetype (&rows)[5])
+{
+    m_deWoordenCount += outcome.words;
+    m_deWoordenU.addAll(pass.spellings());
+    if (outcome.failure && !outcome.failedWriting)
+        std::rethrow_exception(outcome.failure);
+    // The transcript was not kept: nothing is left to save or process again.
+    m_deCTM = Transcript();
+    m_sep = outcome.separator;
+    rows[0] = m_deWoordenCount;
+    rows[1] = m_deWoordenU.count();
+    rows[2] = m_deHoofd.count();
+    rows[3] = selectUniqueWords([&pass](QStringView word) { return pass.entryOf(word); }).size();
+    rows[4] = outcome.rewritten;
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+}
+
+QStringList Session::selectUniqueWords(const std::function<std::optional<qsizetype>(QStringView)> &known)
 {
     // Built anew rather than deleted one by one; sorting is off meanwhile,
     // so two words that trim to one entry both stay.
@@ -113,7 +131,10 @@ QStringList Session::selectUniqueWords()
     QStringList shown;
     for (qsizetype i = 0; i < m_deWoordenU.count(); ++i) {
         const QStringView word = trimBlanks(m_deWoordenU.view(i));
-        const qsizetype found = m_deHoofd.indexOf(word);
+        std::optional<qsizetype> answer;
+        if (known)
+            answer = known(word);
+        const qsizetype found = answer ? *answer : m_deHoofd.indexOf(word);
         // A spelling holding a NUL (a stray NUL byte in the word file, which
         // the collation ignores) would end the rewritten line there for every
         // later reading, and the fields after the word would be lost.

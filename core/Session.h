@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OnePass.h"
 #include "SortedWordList.h"
 #include "TextFile.h"
 #include "Transcript.h"
@@ -9,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class NameList;
@@ -55,7 +57,10 @@ public:
     // Narrows deWoordenU to the words the capital-word list knows, each now
     // in the list's spelling, and returns them as they stood before
     // (trimmed), in order.
-    QStringList selectUniqueWords();
+    // `known`, when given, may already know a word's index in the list
+    // (one pass looked every word up as it went); it answers nothing for the
+    // words it does not know.
+    QStringList selectUniqueWords(const std::function<std::optional<qsizetype>(QStringView)> &known = {});
 
     // Writes the capital-word list's spelling into the transcript. First,
     // at each line, the longest name of the list (an entry of two or more
@@ -106,6 +111,13 @@ public:
         QStringList after;
     };
     Context contextOf(qsizetype line, int around);
+
+    // What a transcript taken in one pass (OnePass: opened, processed and
+    // saved without being held) does to the state: its words counted and
+    // gathered as openTranscript does, then narrowed as selectUniqueWords
+    // does, unless its reading failed. Returns rows 0, 1 and 3 in `rows`,
+    // then raises the pass's failure, if any.
+    void takeInPass(const OnePass &pass, const OnePass::Outcome &outcome, qsizetype (&rows)[5]);
 
     void saveTranscript(const QString &fileName, TextFile::Format format = {}) const
     {

@@ -154,9 +154,17 @@ QStringView SortedWordList::storeUtf8(QByteArrayView utf8)
     // At most one UTF-16 unit for each byte.
     char *start = m_arena.allocate(size_t(utf8.size()) * sizeof(QChar), alignof(QChar));
     auto *out = reinterpret_cast<QChar *>(start);
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QChar *end = decoder.appendToBuffer(out, utf8);
+    QChar *end = out;
+    // Nearly every word is ASCII, which is widened byte by byte; setting up
+    // a decoder for each of 100,000 words cost more than the words did.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; })) {
+        for (char c : utf8)
+            *end++ = QChar(uchar(c));
+    } else {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        end = decoder.appendToBuffer(out, utf8);
+    }
     m_arena.shrinkLast(start, size_t(end - out) * sizeof(QChar));
     return QStringView(out, end - out);
 }

@@ -76,6 +76,20 @@ qint32 SpellingTable::intern(QByteArrayView utf8, quint64 hash)
     }
 }
 
+qint32 SpellingTable::find(QByteArrayView utf8) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = size_t(hash(utf8)) & mask;; slot = (slot + 1) & mask) {
+        const Slot &entry = m_slots[slot];
+        if (!entry.idPlusOne)
+            return -1;
+        if (matches(entry, utf8))
+            return entry.idPlusOne - 1;
+    }
+}
+
 void SpellingTable::reserve(qsizetype n)
 {
     m_spellings.reserve(size_t(n));

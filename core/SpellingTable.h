@@ -25,6 +25,8 @@ public:
     // has had its slot brought into cache while other work went on.
     qint32 intern(QByteArrayView utf8, quint64 hash);
     static quint64 hash(QByteArrayView utf8);
+    // The number of the spelling, or -1 when the table has not met it.
+    qint32 find(QByteArrayView utf8) const;
     void prefetch(quint64 hash) const
     {
 #if defined(__GNUC__)

@@ -29,50 +29,69 @@ QString tooLarge()
     return QStringLiteral("Files of 2 GiB or more are not supported");
 }
 
-// Reads up to `size` bytes at `data`; fewer only at the end of the file.
-qint64 readFully(int fd, char *data, qint64 size)
+} // namespace
+
+TextFile::InputFile::InputFile(const QString &fileName)
+    : m_fileName(fileName)
+{
+    m_fd = fileName.isEmpty() ? (errno = ENOENT, -1)
+                              : ::open(FileNames::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (m_fd < 0)
+        throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
+    auto closeOnFailure = qScopeGuard([this] { ::close(m_fd); });
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
+    if (S_ISDIR(st.st_mode))
+        throw VelkaroError::cannotOpen(fileName, QStringLiteral("file to open is a directory"));
+    if (S_ISREG(st.st_mode)) {
+        if (st.st_size >= maximumFileSize)
+            throw VelkaroError::cannotOpen(fileName, tooLarge());
+        m_size = st.st_size;
+    }
+    closeOnFailure.dismiss();
+}
+
+TextFile::InputFile::~InputFile()
+{
+    ::close(m_fd);
+}
+
+qint64 TextFile::InputFile::read(char *data, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size_t(std::min<qint64>(size - done, qint64(1) << 30)));
+        const ssize_t n = ::read(m_fd, data + done, size_t(std::min<qint64>(size - done, qint64(1) << 30)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return -1;
+            throw VelkaroError::cannotOpen(m_fileName, qt_error_string(errno));
         if (n == 0)
             break;
         done += n;
     }
+    // A device or pipe (/dev/zero, `yes |`) reports no size up front and
+    // may never end.
+    m_total += done;
+    if (m_total >= maximumFileSize)
+        throw VelkaroError::cannotOpen(m_fileName, tooLarge());
     return done;
 }
+
+namespace {
 
 // The whole content of the file, in one block. The 2 GiB limit holds while
 // reading as well: a device or pipe (/dev/zero, `yes |`) reports no size up
 // front and may never end.
 std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
 {
-    // Opened by the name's own bytes: see FileNames::encodeName.
-    const int fd = fileName.isEmpty() ? (errno = ENOENT, -1)
-                                      : ::open(FileNames::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
-    if (S_ISDIR(st.st_mode))
-        throw VelkaroError::cannotOpen(fileName, QStringLiteral("file to open is a directory"));
-    if (S_ISREG(st.st_mode) && st.st_size >= maximumFileSize)
-        throw VelkaroError::cannotOpen(fileName, tooLarge());
-
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    TextFile::InputFile in(fileName);
+    if (in.size() > 0) {
         // The size is known: one block, read in place. A file that grows
         // meanwhile is taken as it was; one that shrinks, as it is.
-        auto block = std::make_shared<BulkMemory::Block>(size_t(st.st_size));
-        const qint64 done = readFully(fd, block->data(), st.st_size);
-        if (done < 0)
-            throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
-        if (done == st.st_size)
+        auto block = std::make_shared<BulkMemory::Block>(size_t(in.size()));
+        const qint64 done = in.read(block->data(), in.size());
+        if (done == in.size())
             return block;
         auto shorter = std::make_shared<BulkMemory::Block>(size_t(done));
         std::memcpy(shorter->data(), block->data(), size_t(done));
@@ -90,12 +109,8 @@ std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
     qint64 pieceSize = qint64(64) << 10;
     for (;;) {
         auto piece = std::make_unique<BulkMemory::Block>(size_t(pieceSize));
-        const qint64 n = readFully(fd, piece->data(), pieceSize);
-        if (n < 0)
-            throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
+        const qint64 n = in.read(piece->data(), pieceSize);
         total += n;
-        if (total >= maximumFileSize)
-            throw VelkaroError::cannotOpen(fileName, tooLarge());
         pieces.push_back(std::move(piece));
         used.push_back(n);
         if (n < pieceSize)
@@ -112,94 +127,82 @@ std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
     return block;
 }
 
-// Writes through a chunk of a megabyte, so a million lines make a few dozen
-// writes and no allocation per line.
-class ChunkWriter
-{
-public:
-    ChunkWriter(AtomicFile &file, TextFile::Format format)
-        : m_file(file)
-        , m_block(size_t(writeChunkSize))
-        , m_buffer(m_block.data())
-        , m_lineBreak(format.crlf ? "\r\n" : "\n")
-        , m_crlf(format.crlf)
-    {
-        if (format.byteOrderMark)
-            append("\xEF\xBB\xBF", 3);
-    }
 
-    void line(QByteArrayView utf8)
-    {
-        const qsizetype size = utf8.size();
-        if (size + 2 <= writeChunkSize - m_used) {
-            char *out = m_buffer + m_used;
-            if (size)
-                std::memcpy(out, utf8.data(), size_t(size));
-            out += size;
-            if (m_crlf)
-                *out++ = '\r';
-            *out++ = '\n';
-            m_used = out - m_buffer;
-            return;
-        }
-        append(utf8.data(), size);
-        append(m_lineBreak.data(), m_lineBreak.size());
-    }
-
-    void line(QStringView s)
-    {
-        if (s.size() * 3 + 2 > writeChunkSize - m_used) {
-            flush();
-            if (s.size() * 3 + 2 > writeChunkSize) {
-                line(QByteArrayView(s.toUtf8()));
-                return;
-            }
-        }
-        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        m_used = encoder.appendToBuffer(m_buffer + m_used, s) - m_buffer;
-        append(m_lineBreak.data(), m_lineBreak.size());
-    }
-
-    void flush()
-    {
-        m_file.write(QByteArrayView(m_buffer, m_used));
-        m_used = 0;
-    }
-
-private:
-    void append(const char *data, qsizetype size)
-    {
-        while (size > 0) {
-            if (m_used == writeChunkSize)
-                flush();
-            const qsizetype n = std::min(size, writeChunkSize - m_used);
-            std::memcpy(m_buffer + m_used, data, size_t(n));
-            m_used += n;
-            data += n;
-            size -= n;
-        }
-    }
-
-    AtomicFile &m_file;
-    BulkMemory::Block m_block;
-    char *m_buffer;
-    qsizetype m_used = 0;
-    QLatin1StringView m_lineBreak;
-    bool m_crlf;
-};
-
-// Writes `lines` (anything that gives each line to a ChunkWriter) to the file.
+// Writes `lines` (anything that gives each line to a TextFile::LineWriter) to the file.
 template<typename WriteLines>
 void writeFile(const QString &fileName, TextFile::Format format, WriteLines writeLines)
 {
     AtomicFile file(fileName, AtomicFile::WriteFailure::StreamWriteError);
-    ChunkWriter writer(file, format);
+    TextFile::LineWriter writer(file, format);
     writeLines(writer);
     writer.flush();
     file.commit();
 }
 
 } // namespace
+
+TextFile::LineWriter::LineWriter(AtomicFile &file, Format format, qsizetype expected)
+    : m_file(file)
+    , m_chunkSize(expected < 0 ? writeChunkSize : std::clamp<qsizetype>(expected, 4096, writeChunkSize))
+    , m_block(size_t(m_chunkSize))
+    , m_buffer(m_block.data())
+    , m_lineBreak(format.crlf ? "\r\n" : "\n")
+    , m_crlf(format.crlf)
+{
+    if (format.byteOrderMark)
+        append("\xEF\xBB\xBF", 3);
+}
+
+void TextFile::LineWriter::line(QByteArrayView utf8)
+{
+    const qsizetype size = utf8.size();
+    if (size + 2 <= m_chunkSize - m_used) {
+        char *out = m_buffer + m_used;
+        if (size)
+            std::memcpy(out, utf8.data(), size_t(size));
+        out += size;
+        if (m_crlf)
+            *out++ = '\r';
+        *out++ = '\n';
+        m_used = out - m_buffer;
+        return;
+    }
+    append(utf8.data(), size);
+    append(m_lineBreak.data(), m_lineBreak.size());
+}
+
+void TextFile::LineWriter::line(QStringView s)
+{
+    if (s.size() * 3 + 2 > m_chunkSize - m_used) {
+        flush();
+        if (s.size() * 3 + 2 > m_chunkSize) {
+            line(QByteArrayView(s.toUtf8()));
+            return;
+        }
+    }
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    m_used = encoder.appendToBuffer(m_buffer + m_used, s) - m_buffer;
+    append(m_lineBreak.data(), m_lineBreak.size());
+}
+
+void TextFile::LineWriter::flush()
+{
+    m_file.write(QByteArrayView(m_buffer, m_used));
+    m_used = 0;
+}
+
+void TextFile::LineWriter::append(const char *data, qsizetype size)
+{
+    while (size > 0) {
+        if (m_used == m_chunkSize)
+            flush();
+        const qsizetype n = std::min(size, m_chunkSize - m_used);
+        std::memcpy(m_buffer + m_used, data, size_t(n));
+        m_used += n;
+        data += n;
+        size -= n;
+    }
+}
 
 namespace TextFile {
 
@@ -236,7 +239,7 @@ std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName)
 
 void write(const QString &fileName, const QStringList &lines, Format format)
 {
-    writeFile(fileName, format, [&lines](ChunkWriter &writer) {
+    writeFile(fileName, format, [&lines](TextFile::LineWriter &writer) {
         for (const QString &line : lines)
             writer.line(QStringView(line));
     });
@@ -244,7 +247,7 @@ void write(const QString &fileName, const QStringList &lines, Format format)
 
 void write(const QString &fileName, const TextLines &lines, Format format)
 {
-    writeFile(fileName, format, [&lines](ChunkWriter &writer) {
+    writeFile(fileName, format, [&lines](TextFile::LineWriter &writer) {
         for (qsizetype i = 0; i < lines.count(); ++i)
             writer.line(lines.utf8At(i));
     });
@@ -252,7 +255,7 @@ void write(const QString &fileName, const TextLines &lines, Format format)
 
 void write(const QString &fileName, const SortedWordList &list, Format format)
 {
-    writeFile(fileName, format, [&list](ChunkWriter &writer) {
+    writeFile(fileName, format, [&list](TextFile::LineWriter &writer) {
         for (qsizetype i = 0; i < list.count(); ++i)
             writer.line(list.view(i));
     });

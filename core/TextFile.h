@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class AtomicFile;
 class SortedWordList;
 
 // Transcripts and capital-word files are read and written whole, one entry a
@@ -19,6 +20,57 @@ struct Format
 {
     bool byteOrderMark = true;
     bool crlf = true;
+};
+
+// Writes lines through a chunk of a megabyte into an AtomicFile, so a
+// million lines make a few dozen writes and no allocation per line: a
+// byte-order mark first and each line's break as the format says.
+class LineWriter
+{
+public:
+    // `expected`: about how many bytes will be written, so that a small file
+    // does not cost a megabyte of fresh memory.
+    LineWriter(AtomicFile &file, Format format, qsizetype expected = -1);
+    void line(QByteArrayView utf8);
+    void line(QStringView s);
+    // Writes what the chunk holds; call before committing the file.
+    void flush();
+
+private:
+    void append(const char *data, qsizetype size);
+
+    AtomicFile &m_file;
+    qsizetype m_chunkSize;
+    BulkMemory::Block m_block;
+    char *m_buffer;
+    qsizetype m_used = 0;
+    QLatin1StringView m_lineBreak;
+    bool m_crlf;
+};
+
+// A transcript or list opened for reading by its name's own bytes (see
+// FileNames::encodeName), closed with the object. Opening raises "Cannot open
+// file ..." with the system's reason, for a folder, and for a file of 2 GiB
+// or more; reading raises it for a failing read and once 2 GiB have been
+// read from a device or pipe that gave no size up front.
+class InputFile
+{
+public:
+    explicit InputFile(const QString &fileName);
+    ~InputFile();
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    // The size of a regular file; -1 for a device or pipe.
+    qint64 size() const { return m_size; }
+    // Up to `size` bytes at `data`; fewer only at the end of the file.
+    qint64 read(char *data, qint64 size);
+
+private:
+    QString m_fileName;
+    int m_fd = -1;
+    qint64 m_size = -1;
+    qint64 m_total = 0;
 };
 
 // The file's lines: a leading UTF-8 byte-order mark is skipped, the rest must

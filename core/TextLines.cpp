@@ -151,6 +151,11 @@ TextLines TextLines::cut(std::shared_ptr<BulkMemory::Block> bytes, QByteArrayVie
     return text;
 }
 
+bool TextLines::cutInto(QByteArrayView utf8, BulkMemory::Vector<QByteArrayView> &lines)
+{
+    return cutLines(utf8.data(), utf8.data() + utf8.size(), lines);
+}
+
 TextLines TextLines::cut(QStringView text)
 {
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);

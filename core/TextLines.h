@@ -29,6 +29,9 @@ public:
     static TextLines cut(std::shared_ptr<BulkMemory::Block> bytes, QByteArrayView utf8);
     // The same for text that is already decoded.
     static TextLines cut(QStringView text);
+    // The same rules, appending the lines of `utf8` to `lines` (views into
+    // it, nothing kept); false for malformed UTF-8.
+    static bool cutInto(QByteArrayView utf8, BulkMemory::Vector<QByteArrayView> &lines);
 
     qsizetype count() const { return qsizetype(m_lines.size()); }
     bool isEmpty() const { return m_lines.empty(); }

@@ -6,6 +6,7 @@ Transcript Transcript::read(const QString &fileName, Rules rules)
 {
     Transcript transcript;
     transcript.m_rules = rules;
+    transcript.m_line = CtmLine(rules == Rules::Nist ? 5 : 6);
     transcript.m_lines = TextFile::read(fileName);
     transcript.m_lineWords.assign(size_t(transcript.lineCount()), unknown);
     return transcript;
@@ -35,30 +36,6 @@ bool Transcript::holdsWord(qsizetype i) const
     return false;
 }
 
-void Transcript::splitLine(qsizetype i)
-{
-    m_lineText = decodeUtf8(m_lines.utf8At(i));
-    deOrde.split(m_lineText);
-    if (m_rules == Rules::Nist) {
-        // Fields 2, 3 and 4 in turn, so the message names the first one missing.
-        for (qsizetype field = 2; field <= 4; ++field)
-            deOrde.at(field);
-    } else {
-        deOrde.requireSixFields();
-    }
-}
-
-QByteArrayView Transcript::wordOfLine(qsizetype i, QByteArray *decoded)
-{
-    LineFields::Scanned fields;
-    if (LineFields::scan<LineFields::wordFields>(m_lines.utf8At(i), &fields)
-        && fields.count() >= requiredFields())
-        return fields[4];
-    splitLine(i);
-    *decoded = deOrde.at(4).toUtf8();
-    return *decoded;
-}
-
 Transcript::WordsFound Transcript::findWords()
 {
     WordsFound found;
@@ -83,7 +60,7 @@ Transcript::WordsFound Transcript::findWords()
                 skipped[ready] = !holdsWord(first + ready);
                 if (skipped[ready])
                     continue;
-                words[ready] = wordOfLine(first + ready, &decoded[ready]);
+                words[ready] = m_line.word(m_lines.utf8At(first + ready), &decoded[ready]);
                 hashes[ready] = SpellingTable::hash(words[ready]);
                 m_spellings.prefetch(hashes[ready]);
             }
@@ -117,18 +94,14 @@ qint32 Transcript::wordOf(qsizetype i)
     qint32 &word = m_lineWords[size_t(i)];
     if (word == unknown) {
         QByteArray decoded;
-        word = holdsWord(i) ? m_spellings.intern(wordOfLine(i, &decoded)) : noWord;
+        word = holdsWord(i) ? m_spellings.intern(m_line.word(m_lines.utf8At(i), &decoded)) : noWord;
     }
     return word;
 }
 
 QByteArray Transcript::fileAndChannel(qsizetype i)
 {
-    LineFields::Scanned fields;
-    if (LineFields::scan<LineFields::wordFields>(m_lines.utf8At(i), &fields) && fields.count() >= 2)
-        return fields[0].toByteArray() + '\0' + fields[1].toByteArray();
-    splitLine(i);
-    return deOrde.at(0).toUtf8() + '\0' + deOrde.at(1).toUtf8();
+    return m_line.fileAndChannel(m_lines.utf8At(i));
 }
 
 bool Transcript::sameFileAndChannel(qsizetype a, qsizetype b)
@@ -138,17 +111,8 @@ bool Transcript::sameFileAndChannel(qsizetype a, qsizetype b)
 
 void Transcript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
 {
-    const QByteArrayView word = m_spellings.utf8(spelling);
-    const char joint = char(separator.unicode());
     m_rebuilt.clear();
-    LineFields::Scanned fields;
-    if (LineFields::scan(m_lines.utf8At(i), &fields) && fields.count() >= requiredFields()) {
-        LineFields::join(m_rebuilt, fields, fields.count(), joint, 4, word);
-    } else {
-        splitLine(i);
-        deOrde.toUtf8(&m_fieldBytes);
-        LineFields::join(m_rebuilt, m_fieldBytes, qsizetype(m_fieldBytes.size()), joint, 4, word);
-    }
+    m_line.rebuild(m_lines.utf8At(i), char(separator.unicode()), m_spellings.utf8(spelling), m_rebuilt);
     m_lines.replaceUtf8(i, QByteArrayView(m_rebuilt.data(), qsizetype(m_rebuilt.size())));
     // Joined fields split back into themselves, so the word is known.
     m_lineWords[size_t(i)] = spelling;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineFields.h"
+#include "CtmLine.h"
 #include "SpellingTable.h"
 #include "TextFile.h"
 #include "TextLines.h"
@@ -80,15 +80,8 @@ public:
     void save(const QString &fileName, TextFile::Format format) const;
 
 private:
-    // Field 4 of line i; `decoded` holds it when the line needed the full
-    // splitting rules.
-    QByteArrayView wordOfLine(qsizetype i, QByteArray *decoded);
-    // Splits line i by the full rules into deOrde.
-    void splitLine(qsizetype i);
     // False for the comment and blank lines of the NIST rules.
     bool holdsWord(qsizetype i) const;
-    // The fields a line needs: six, or five under the NIST rules.
-    int requiredFields() const { return m_rules == Rules::Nist ? 5 : 6; }
 
     static constexpr qint32 unknown = -1;
 
@@ -98,10 +91,8 @@ private:
     // The spelling number of each line's word, or `unknown`.
     BulkMemory::Vector<qint32> m_lineWords;
 
-    // The fields of the line being handled (scratch), and the line decoded
-    // for them.
-    LineFields deOrde;
-    QString m_lineText;
-    std::vector<QByteArray> m_fieldBytes;
+    // The line being handled: its fields (deOrde) when it needs the full
+    // splitting rules.
+    CtmLine m_line;
     std::string m_rebuilt;
 };

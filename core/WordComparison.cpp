@@ -61,9 +61,11 @@ static_assert(sizeof(latinBase) / sizeof(latinBase[0]) == 0x180 - 0xC0);
 
 namespace WordComparison {
 
+// One a thread: velkaro-cli's workers compare at once, and a QCollator
+// sets itself up lazily on its first comparison.
 const QCollator &collator()
 {
-    static const QCollator instance = makeCollator();
+    static thread_local const QCollator instance = makeCollator();
     return instance;
 }
 

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void processesOneTranscript_data();
     void processesOneTranscript();
     void processesSeveralIntoFolder();
+    void jobsGiveTheSameRun();
     void failureLeavesOutputUntouched_data();
     void failureLeavesOutputUntouched();
     void usageErrors_data();
@@ -215,6 +216,49 @@ void TestCli::processesSeveralIntoFolder()
     QCOMPARE(out[11], QByteArray("1\tTotal amount of words that was replaced"));
     QCOMPARE(TempFolder::read(outDir + u"/second.ctm"_s), bom + "g 1 0.1 0.2 Utrecht 0.5\r\n");
     QVERIFY(TempFolder::read(outDir + u"/t.ctm"_s).startsWith(bom + "f 1 0.5 0.2 Utrecht 0.9\r\n"));
+}
+
+// Workers run transcripts ahead: the outputs, rows, messages and exit
+// status are those of one at a time, with a failing transcript, one taken
+// the whole way (a quoted word with a blank around it) and names among them.
+void TestCli::jobsGiveTheSameRun()
+{
+    m_dir->write(u"list.txt"_s, "Utrecht\nNew York\nDen Haag\n");
+    QStringList transcripts;
+    for (int i = 0; i < 12; ++i) {
+        QByteArray text;
+        for (int line = 0; line < 50 + i; ++line)
+            text += "f 1 0.5 0.2 " + QByteArray(line % 3 ? "new" : (line % 2 ? "york" : "utrecht")) + " 0.9\n";
+        if (i == 4)
+            text += "f 1 0.5 0.2 kort\n";
+        if (i == 7)
+            text += "f 1 0.5 0.2 \" den haag\" 0.9\n";
+        transcripts.append(m_dir->write(u"in/t%1.ctm"_s.arg(i), text));
+    }
+    QMap<int, QByteArray> out;
+    QMap<int, QByteArray> err;
+    QMap<int, QList<QByteArray>> files;
+    for (int jobs : {1, 2, 3}) {
+        const QString folder = m_dir->path(u"out%1"_s.arg(jobs));
+        QVERIFY(QDir().mkpath(folder));
+        const Run run = velkaroCli(QStringList{u"-w"_s, m_dir->path(u"list.txt"_s), u"--output-dir"_s, folder,
+                                               u"--jobs"_s, QString::number(jobs)}
+                                   + transcripts);
+        QCOMPARE(run.exitCode, 1); // the short line
+        out[jobs] = run.out;
+        err[jobs] = run.err;
+        for (int i = 0; i < transcripts.size(); ++i)
+            files[jobs].append(TempFolder::read(folder + u"/t%1.ctm"_s.arg(i)));
+    }
+    QVERIFY(err[1].contains("t4.ctm: List index out of bounds (5)"));
+    // The quoted word with a blank in front is no list entry's spelling.
+    QVERIFY(files[1].at(7).contains("f 1 0.5 0.2 \" den haag\" 0.9\r\n"));
+    QVERIFY(files[1].at(7).startsWith("\xEF\xBB\xBF" "f 1 0.5 0.2 Utrecht 0.9\r\n"));
+    for (int jobs : {2, 3}) {
+        QCOMPARE(out[jobs], out[1]);
+        QCOMPARE(err[jobs], err[1]);
+        QCOMPARE(files[jobs], files[1]);
+    }
 }
 
 void TestCli::failureLeavesOutputUntouched_data()
@@ -405,9 +449,10 @@ void TestCli::endlessInputs_data()
     QTest::addRow("/dev/zero as transcript")
         << u"exec \"$CLI\" -w Hoofdletters.txt -o out.ctm /dev/zero"_s
         << QByteArray("velkaro-cli: Not enough memory to read \"/dev/zero\"\n");
+    // Taken a megabyte at a time, lines that never end stop at the limit.
     QTest::addRow("an endless pipe as transcript")
         << u"yes 'f 1 0.5 0.2 utrecht 0.9' | \"$CLI\" -w Hoofdletters.txt -o out.ctm /dev/stdin"_s
-        << QByteArray("velkaro-cli: Not enough memory to read \"/dev/stdin\"\n");
+        << QByteArray("velkaro-cli: Cannot open file \"/dev/stdin\". Files of 2 GiB or more are not supported.\n");
 }
 
 void TestCli::endlessInputs()
@@ -416,8 +461,9 @@ void TestCli::endlessInputs()
     QFETCH(QByteArray, message);
     if (underAddressSanitizer())
         QSKIP("AddressSanitizer does not run under a memory limit");
-    // Within a gigabyte of address space the reading runs out of memory
-    // long before the 2 GiB limit; it says so instead of aborting.
+    // Within a gigabyte of address space, reading what it must hold whole
+    // runs out of memory long before the 2 GiB limit; it says so instead of
+    // aborting.
     Setup setup = workingIn(m_dir->path());
     setup.throughShell = true;
     setup.limit = RLIMIT_AS;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "LineFields.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+// What the program needs of one CTM line: its word (field 4), its file and
+// channel (fields 0 and 1), and the line rebuilt with another word. Each is
+// found from the line's bytes where the bytes tell (LineFields::scan), else
+// by the full splitting rules into deOrde, which raise the list error of a
+// line short of fields.
+class CtmLine
+{
+public:
+    // Six fields a line, or five under NIST's rules (no confidence).
+    explicit CtmLine(int requiredFields = 6) : m_requiredFields(requiredFields) {}
+
+    // Field 4: a view into the line, or into `decoded` where the line
+    // needed the full rules.
+    QByteArrayView word(QByteArrayView line, QByteArray *decoded, bool readable64 = false);
+    // Fields 0 and 1 joined by a NUL (which no field holds).
+    QByteArray fileAndChannel(QByteArrayView line);
+    // Appends to `out` the line's fields joined by single `separator`s, with
+    // field 4 replaced by `word` (see LineFields::join).
+    void rebuild(QByteArrayView line, char separator, QByteArrayView word, std::string &out);
+
+    // The fields of the line being handled, when it needed the full rules.
+    LineFields deOrde;
+
+private:
+    void split(QByteArrayView line);
+
+    int m_requiredFields;
+    QString m_text;
+    std::vector<QByteArray> m_fieldBytes;
+};

@@ -1,0 +1,174 @@
+// A transcript taken in one pass (read, processed and written a piece at a
+// time, as velkaro-cli does with files) must give the bytes, the rows, the
+// messages and the state that opening, processing and saving it whole give.
+// Seeded random transcripts and lists, read a few bytes at a time, so that
+// lines, CR LF pairs and names fall across the pieces.
+
+#include "NameList.h"
+#include "OnePass.h"
+#include "Session.h"
+#include "TestFixture.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Result
+{
+    QByteArray bytes;
+    QList<qsizetype> rows;
+    QString failure;
+    QStringList unique; // deWoordenU afterwards
+    qsizetype words = 0;
+};
+
+// Through the session's verbs, the transcript held whole.
+Result whole(Session &session, const QString &in, const QString &out)
+{
+    Result r;
+    r.failure = errorOf([&] {
+        session.openTranscript(in);
+        const qsizetype rows01[2] = {session.deWoordenCount(), session.deWoordenU().count()};
+        const qsizetype kept = session.selectUniqueWords().size();
+        const Session::Replacements done = session.replaceWords();
+        if (done.failure)
+            std::rethrow_exception(done.failure);
+        session.saveTranscript(out, TextFile::Format{false, false});
+        r.rows = {rows01[0], rows01[1], session.deHoofd().count(), kept, qsizetype(done.lines.size())};
+    });
+    r.bytes = TempFolder::read(out);
+    r.unique = session.deWoordenU().entries();
+    r.words = session.deWoordenCount();
+    return r;
+}
+
+Result onePass(Session &session, const QString &in, const QString &out, qsizetype readSize, bool *wholeFile)
+{
+    Result r;
+    const NameList names(session.deHoofd());
+    OnePass pass(session.deHoofd(), names);
+    pass.setReadSize(readSize);
+    const OnePass::Outcome outcome = pass.run(in, out, TextFile::Format{false, false});
+    *wholeFile = outcome.wholeFile;
+    if (outcome.wholeFile)
+        return r;
+    qsizetype rows[5] = {};
+    r.failure = errorOf([&] { session.takeInPass(pass, outcome, rows); });
+    if (r.failure.isEmpty())
+        r.rows = {rows[0], rows[1], rows[2], rows[3], rows[4]};
+    r.bytes = TempFolder::read(out);
+    r.unique = session.deWoordenU().entries();
+    r.words = session.deWoordenCount();
+    return r;
+}
+
+class Generator
+{
+public:
+    explicit Generator(quint32 seed) : m_random(seed) {}
+    int below(int n) { return int(m_random.bounded(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+
+    QByteArray word()
+    {
+        static const QList<QByteArray> words{"new", "york", "city", "utrecht", "UTRECHT", "bank", "of", "america",
+                                             "de", "caf\xC3\xA9", "Cafe", "\"new york\"", "\"a b\"", "en", "x\"y"};
+        // A quoted word with a blank around it sends the transcript the
+        // whole way; now and then.
+        if (chance(1))
+            return "\" spaced\"";
+        return words.at(below(int(words.size())));
+    }
+
+    QByteArray transcript()
+    {
+        QByteArray text = chance(30) ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        const char *breaks[] = {"\n", "\r\n", "\r"};
+        const int lines = below(40);
+        for (int i = 0; i < lines; ++i) {
+            const QByteArray sep = chance(20) ? "\t" : (chance(10) ? "  " : " ");
+            QByteArray line = QByteArray(chance(15) ? "g" : "f") + sep + (chance(10) ? "2" : "1") + sep + "0.5" + sep
+                + "0.2" + sep + word() + sep + "0.9";
+            if (chance(10))
+                line += sep + "extra";
+            if (chance(2))
+                line = "f 1 0.5 0.2 kort"; // short of fields
+            if (chance(1))
+                line += "\xE9"; // not UTF-8
+            text += line;
+            if (i + 1 < lines || chance(50))
+                text += breaks[below(chance(80) ? 1 : 3)];
+        }
+        return text;
+    }
+
+    QByteArray list()
+    {
+        static const QList<QByteArray> entries{"New York", "New York City", "York", "Utrecht", "Bank of America",
+                                               "America", "Caf\xC3\xA9", "A B", "Spaced", "de Bank"};
+        QByteArray text;
+        for (const QByteArray &e : entries) {
+            if (chance(60))
+                text += e + "\n";
+        }
+        return text;
+    }
+
+private:
+    QRandomGenerator m_random;
+};
+
+} // namespace
+
+class TestOnePass : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameAsWhole();
+};
+
+void TestOnePass::sameAsWhole()
+{
+    int passes = 0;
+    for (quint32 seed = 1; seed <= 150; ++seed) {
+        Generator g(seed);
+        TempFolder dir;
+        const QString list = dir.write(u"list.txt"_s, g.list());
+        Session held;
+        Session streamed;
+        held.readWordList(list);
+        streamed.readWordList(list);
+        // Several transcripts in a row, as one run of velkaro-cli: the state
+        // carries over.
+        for (int t = 0; t < 3; ++t) {
+            const QString in = dir.write(u"t%1.ctm"_s.arg(t), g.transcript());
+            const Result expected = whole(held, in, dir.path(u"whole.ctm"_s));
+            bool wholeFile = false;
+            const Result got = onePass(streamed, in, dir.path(u"pass.ctm"_s), 1 + g.below(80), &wholeFile);
+            if (wholeFile) {
+                // The pass leaves such a transcript to the caller, who takes
+                // it whole: so does the test.
+                whole(streamed, in, dir.path(u"pass.ctm"_s));
+                continue;
+            }
+            ++passes;
+            const QByteArray where = "seed " + QByteArray::number(seed) + ", transcript " + QByteArray::number(t);
+            QVERIFY2(got.failure == expected.failure, where + ": " + got.failure.toUtf8() + " / " + expected.failure.toUtf8());
+            QVERIFY2(got.rows == expected.rows, where.constData());
+            QVERIFY2(got.bytes == expected.bytes, where + "\n" + got.bytes + "\n--\n" + expected.bytes);
+            QVERIFY2(got.unique == expected.unique, where.constData());
+            QCOMPARE(got.words, expected.words);
+            QFile::remove(dir.path(u"whole.ctm"_s));
+            QFile::remove(dir.path(u"pass.ctm"_s));
+        }
+    }
+    // Most transcripts go through the pass itself, not its way out.
+    QVERIFY2(passes > 300, qPrintable(QString::number(passes)));
+}
+
+QTEST_GUILESS_MAIN(TestOnePass)
+#include "tst_onepass.moc"
