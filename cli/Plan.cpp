@@ -139,9 +139,14 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         QStringLiteral("Take up to N transcripts at once, one a processor core (default: as many as there are "
                        "cores); the outputs, rows and messages are those of one at a time, in the same order."),
         QStringLiteral("N"));
+    const QCommandLineOption noSyncOption(
+        QStringLiteral("no-sync"),
+        QStringLiteral("Do not wait for each saved file to reach the disk. A killed run still leaves every output "
+                       "whole or as it was, but a power cut soon after may lose what was saved; for batch runs "
+                       "that can be redone, which it makes faster."));
     parser.addOptions({wordsOption, outputOption, outputDirOption, plainOption, nistOption, formatOption,
                        dryRunOption, diffOption, reportOption, skipRiskyOption, learnedFromOption,
-                       dictionaryOption, jobsOption});
+                       dictionaryOption, jobsOption, noSyncOption});
     parser.addPositionalArgument(QStringLiteral("TRANSCRIPT"),
                                  QStringLiteral("The transcript(s) to process (- for standard input)."),
                                  QStringLiteral("TRANSCRIPT..."));
@@ -211,6 +216,7 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         plan.outputs = std::move(outputs.outputs);
     }
 
+    plan.syncToDisk = !parser.isSet(noSyncOption);
     plan.jobs = std::max(1, QThread::idealThreadCount());
     if (parser.isSet(jobsOption)) {
         bool number = false;

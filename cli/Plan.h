@@ -35,6 +35,8 @@ struct Plan
     bool skipRisky = false;
     // Transcripts taken at once by worker threads (--jobs).
     int jobs = 1;
+    // Saves wait until they are on disk, unless --no-sync.
+    bool syncToDisk = true;
     QStringList learnedFrom;
     QString dictionary;
 

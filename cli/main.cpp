@@ -3,6 +3,7 @@
 // and in the same order as a user of the window. What to do comes from the
 // command line (Plan); each transcript is one Job.
 
+#include "AtomicFile.h"
 #include "FileNames.h"
 #include "Job.h"
 #include "Learn.h"
@@ -124,6 +125,7 @@ int main(int argc, char *argv[])
     const std::optional<Plan> plan = makePlan(arguments, &exitCode);
     if (!plan)
         return exitCode;
+    AtomicFile::setSyncToDisk(plan->syncToDisk);
 
     Session session;
     try {

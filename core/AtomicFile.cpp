@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -22,6 +23,8 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<bool> syncToDisk = true;
 
 // As many links as the kernel follows in one path before it gives ELOOP.
 constexpr int maximumLinks = 40;
@@ -609,7 +612,7 @@ void AtomicFile::commit()
     if (replacing && !keepAttributes()) {
         writeInPlace();
     } else {
-        if (::fsync(m_fd) != 0)
+        if (syncToDisk.load(std::memory_order_relaxed) && ::fsync(m_fd) != 0)
             failWrite(errno);
         if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0)
             failCreate(errno);
@@ -620,8 +623,13 @@ void AtomicFile::commit()
     // in place, so it goes unreported.
     if (!m_temporary.isEmpty() && ::unlinkat(m_folder, m_temporary.constData(), 0) == 0)
         m_temporary.clear();
-    if (m_listing >= 0)
+    if (m_listing >= 0 && syncToDisk.load(std::memory_order_relaxed))
         ::fsync(m_listing);
+}
+
+void AtomicFile::setSyncToDisk(bool sync)
+{
+    syncToDisk.store(sync, std::memory_order_relaxed);
 }
 
 int AtomicFile::streamDescriptor(const QString &fileName)

@@ -53,6 +53,13 @@ public:
     // the file changes.
     void commit();
 
+    // Whether a save waits until its content and the rename are on disk, so
+    // that it survives a power cut (the default). Without, a save is still
+    // whole or absent after the process is killed, but a power cut soon
+    // after it may leave the old file, or an empty one on some filesystems.
+    // Set before any save starts; for batch runs that can redo their work.
+    static void setSyncToDisk(bool sync);
+
     // The caller's descriptor that the name stands for (1 for /dev/stdout,
     // N for /dev/fd/N, ...), also through links; -1 for any other name.
     static int streamDescriptor(const QString &fileName);

@@ -180,6 +180,8 @@ void TestCli::processesOneTranscript_data()
     QTest::addColumn<QByteArray>("written");
     QTest::addRow("as the window saves")
         << QStringList{} << bom + "f 1 0.5 0.2 Utrecht 0.9\r\nf\t1 0.7 0.2 en 0.8\r\nf 1 0.9 0.2 \"Den Haag\" 0.7\r\n";
+    QTest::addRow("without waiting for the disk")
+        << QStringList{u"--no-sync"_s} << bom + "f 1 0.5 0.2 Utrecht 0.9\r\nf\t1 0.7 0.2 en 0.8\r\nf 1 0.9 0.2 \"Den Haag\" 0.7\r\n";
     QTest::addRow("plain") << QStringList{u"--plain"_s}
                            << QByteArray("f 1 0.5 0.2 Utrecht 0.9\nf\t1 0.7 0.2 en 0.8\nf 1 0.9 0.2 \"Den Haag\" 0.7\n");
 }
