@@ -1,7 +1,9 @@
 // Times the real main window, offscreen: reading the capital-word list (with
 // the list box filled), open plus process of a transcript (memos and grid
 // filled), and refilling the list box after adding a word. Each timing ends
-// once the window has handled its pending events, painting included.
+// once the window has handled its pending events, painting included. It also
+// prints the process's peak resident memory after the first open + process,
+// Qt and the list included, to set against the transcript's size.
 //
 //   velkaro-window-bench WORDFILE TRANSCRIPT [REPEATS]
 
@@ -15,12 +17,21 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024.0 / 1e6; // Linux gives kibibytes
+}
 
 class AnsweringDialogs : public IDialogRunner
 {
@@ -59,6 +70,8 @@ int main(int argc, char *argv[])
     constexpr int stepCount = 3;
     std::vector<double> times[stepCount];
     qsizetype listBoxRows = 0;
+    double rssBeforeOpen = 0;
+    double rssAfterOpen = 0;
     for (int r = 0; r < repeats; ++r) {
         AnsweringDialogs dialogs;
         TformVelkaro window(&dialogs);
@@ -85,6 +98,11 @@ int main(int argc, char *argv[])
             steps[s]();
             QApplication::processEvents();
             times[s].push_back(timer.nsecsElapsed() / 1e6);
+            // Later rounds reuse freed memory; the first open is the one a user sees.
+            if (r == 0 && s == 0)
+                rssBeforeOpen = peakRssMb();
+            if (r == 0 && s == 1)
+                rssAfterOpen = peakRssMb();
         }
         if (!dialogs.failures.isEmpty()) {
             std::fprintf(stderr, "failed: %s\n", qPrintable(dialogs.failures.join(u'\n')));
@@ -96,5 +114,7 @@ int main(int argc, char *argv[])
                 static_cast<long long>(listBoxRows));
     for (int s = 0; s < stepCount; ++s)
         std::printf("%-40s %10.1f\n", names[s], median(times[s]));
+    std::printf("peak RSS after the first open + process: %.1f MB (%.1f MB with the list read, before the open)\n",
+                rssAfterOpen, rssBeforeOpen);
     return 0;
 }
