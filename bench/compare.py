@@ -53,6 +53,8 @@ CASES = ("check", "scaling", "stdin", "huge", "tiny", "many", "phases", "window"
 
 # (name, value, limit, how the value is shown) of every target, for the summary.
 results = []
+# The cases whose outputs were not what they must be.
+differences = []
 
 
 def target(name, value, limit, unit=""):
@@ -156,6 +158,8 @@ def check(args, shape):
         rewritten = sum(1 for line in b if any(c.isupper() for c in line.decode("utf-8-sig")))
     print(f"check, {shape} shape: 100,000 lines, 2,000 capital words, {rewritten:,} lines rewritten: "
           f"velkaro-cli output {'IS' if same else 'IS NOT'} byte-identical to the reference script's")
+    if not same:
+        differences.append(f"check, {shape} shape")
     return same
 
 
@@ -300,6 +304,8 @@ def measure_stdin(args, lines):
     print(f"{'transcript':>10} | {'wall':>7} {'ratio':>6} | {'cpu':>7} {'ratio':>6}")
     for name, (wall, used) in stdin.items():
         print(f"{name:>10} | {wall:>6.3f}s {wall / base_wall:>6.3f} | {used:>6.3f}s {used / base_cpu:>6.3f}")
+    if not same:
+        differences.append("standard input")
     return same
 
 
@@ -363,6 +369,8 @@ def measure_tiny(args):
           "so starting a process from Python is in every row: see /bin/true; velkaro-cli -o file saves durably, "
           "fdatasync and rename)")
     ok = same
+    if not same:
+        differences.append("tiny file")
     for name in ("velkaro", "no-sync"):
         if name in commands:
             ok &= target(f"tiny file, {labels[name]} <= 2 x mawk", median[name] / median["mawk"], 2)
@@ -430,6 +438,8 @@ def measure_many(args):
     print("(ratio = the command's wall time / the mawk loop's)")
     print(f"the --jobs run's {len(names):,} outputs {'ARE' if not differ else 'ARE NOT'} byte for byte those of "
           f"velkaro-cli run once per file" + (f" ({len(differ)} differ, e.g. {differ[0]})" if differ else ""))
+    if differ:
+        differences.append("many files")
     return target("many files: velkaro-cli --jobs 2 <= 0.3 x the mawk loop", median["jobs"] / median["mawk"],
                   0.3) and not differ
 
@@ -445,9 +455,12 @@ def measure_window(args):
     ok = target("window: open + process 1,000,000 lines < 1500 ms",
                 ms["open + process, memos and grid filled"], 1500, " ms")
     ok &= target("window: list box refill < 200 ms", ms["add a word, list box refilled"], 200, " ms")
-    rss = re.search(r"peak RSS after the first open \+ process: ([\d.]+) MB", result.stdout)
-    ok &= target("window: peak memory <= 2 x the transcript", 1e6 * float(rss.group(1)) / os.path.getsize(transcript),
-                 2)
+    rss = re.search(r"peak RSS after the first open \+ process: ([\d.]+) MB \(([\d.]+) MB", result.stdout)
+    size = os.path.getsize(transcript)
+    peak, before = 1e6 * float(rss.group(1)), 1e6 * float(rss.group(2))
+    print(f"(the window's whole peak is {peak / size:.2f} x the transcript's {size / 1e6:.1f} MB; what the open and "
+          f"process added to the peak after the list was read, {(peak - before) / size:.2f} x)")
+    ok &= target("window: peak memory <= 2 x the transcript", peak / size, 2)
     return ok
 
 
@@ -490,6 +503,7 @@ def main():
             print()
             print(f"{description}; list {rows[shape][0]['list'] / 1e6:.1f} MB")
             print_scaling(args, rows[shape])
+            differences.extend(f"{shape} shape, {r['lines']:,} lines" for r in rows[shape] if not r["same"])
             ok &= all(r["same"] for r in rows[shape])
             print()
             ok &= scaling_targets(shape, rows[shape])
@@ -531,8 +545,10 @@ def main():
           f"{' '.join(open('/proc/loadavg').read().split()[:3])})")
     for name, met, shown in results:
         print(f"  {'met   ' if met else 'MISSED'}  {name}: {shown}")
-    if not ok:
-        print("a check FAILED: an output differs (see above), or a target was missed")
+    if differences:
+        print(f"OUTPUTS DIFFER: {', '.join(differences)} (see above)")
+    else:
+        print("every output compared was as it must be (byte for byte)")
     return 0 if ok else 1
 
 

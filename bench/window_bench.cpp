@@ -13,11 +13,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,11 +25,19 @@
 
 namespace {
 
+// The high-water mark of this process's own memory: VmHWM rather than
+// getrusage's ru_maxrss, which keeps the peak of the program that started
+// us when it forked (a large Python script would count).
 double peakRssMb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss * 1024.0 / 1e6; // Linux gives kibibytes
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024 / 1e6; // kibibytes
+    }
+    return 0;
 }
 
 class AnsweringDialogs : public IDialogRunner
