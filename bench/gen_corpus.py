@@ -2,6 +2,7 @@
 """Writes a reproducible synthetic corpus for the benchmark.
 
     gen_corpus.py --seed 1 --lines 1000000 --transcript t.ctm --words list.txt
+    gen_corpus.py --shape short --seed 1 --lines 1000000 --transcript t.ctm --words list.txt
 
 The transcript is a CTM file (`file channel begin duration word confidence`,
 about 40 bytes a line, LF line ends) whose words follow a Zipf law over a
@@ -12,6 +13,14 @@ occur nowhere. The same seed always gives the same files, and the vocabulary
 and the list do not depend on the number of lines, so transcripts of several
 sizes share one list. --small-list N writes only the N entries that occur in
 the vocabulary, for the correctness check.
+
+--shape short writes a second, independent shape that is harder on the
+per-line work: lines of about 25 bytes (short names and times, short words
+from a vocabulary of 20,000), 30 % of the transcript's words are list
+entries (4,000 of the list's 100,000 entries occur), and a tenth of those
+entries, by number and by occurrences, begin with an accented capital
+(`Élan`), which only a Unicode-aware case comparison matches. The default
+shape (`standard`) is unchanged: the same seed still gives the same bytes.
 """
 
 import argparse
@@ -68,14 +77,81 @@ def capitalised(rng, word):
     return word[0].upper() + word[1:]
 
 
+SHORT_VOCABULARY_SIZE = 20_000
+SHORT_LIST_HITS = 4_000
+SHORT_HIT_SHARE = 0.30     # of the transcript's words
+SHORT_WORDS_PER_RECORDING = 1_000
+ACCENTED_INITIALS = ["é", "è", "ë", "ö", "ü", "ï", "â", "ç"]
+
+
+def short_shape(args):
+    rng = random.Random(args.seed)
+    taken = set()
+    vocabulary = distinct_words(rng, SHORT_VOCABULARY_SIZE, taken,
+                                [(5_000, 1), (SHORT_VOCABULARY_SIZE, 2)])
+    # The list words that occur are plain ASCII but for every tenth, which
+    # begins with an accented letter. They keep the vocabulary's order, so
+    # under the Zipf law below the accented ones (ranks 4, 14, 24, ...) are
+    # also about a tenth (9.6 %) of the occurrences.
+    hits = [w for w in vocabulary[30:] if w.isascii()][:SHORT_LIST_HITS]
+    chosen = set(hits)
+    others = [w for w in vocabulary if w not in chosen]
+    for i in range(3, len(hits), 10):
+        while True:
+            w = rng.choice(ACCENTED_INITIALS) + hits[i][1:]
+            if w not in taken:
+                break
+            w = rng.choice(ACCENTED_INITIALS) + make_word(rng, 1)
+            if w not in taken:
+                break
+        taken.add(w)
+        hits[i] = w
+    entries = [capitalised(rng, w) for w in hits]
+    if args.small_list:
+        entries = entries[:args.small_list]
+    else:
+        extra = distinct_words(rng, LIST_SIZE - SHORT_LIST_HITS, taken, [(40_000, 2), (LIST_SIZE, 3)])
+        entries += [capitalised(rng, w) for w in extra]
+        rng.shuffle(entries)
+    with open(args.words, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(entries) + "\n")
+
+    # Each word is a list word with SHORT_HIT_SHARE's chance, else one of
+    # the others; Zipf with exponent 1 within each group.
+    trng = random.Random(args.seed * 7919 + 2)
+    hit_weights = list(itertools.accumulate(1.0 / (r + 1) for r in range(len(hits))))
+    other_weights = list(itertools.accumulate(1.0 / (r + 1) for r in range(len(others))))
+    with open(args.transcript, "w", encoding="utf-8", newline="\n") as f:
+        done = 0
+        while done < args.lines:
+            count = min(10_000, args.lines - done)
+            from_hits = sum(1 for _ in range(count) if trng.random() < SHORT_HIT_SHARE)
+            words = (trng.choices(hits, cum_weights=hit_weights, k=from_hits)
+                     + trng.choices(others, cum_weights=other_weights, k=count - from_hits))
+            trng.shuffle(words)
+            out = []
+            for w in words:
+                n = done + len(out)
+                recording, i = divmod(n, SHORT_WORDS_PER_RECORDING)
+                out.append("s%d 1 %.1f %.1f %s %.1f\n"
+                           % (recording, i * 0.31 + trng.random() * 0.05, 0.1 + trng.random() * 0.5, w,
+                              0.5 + trng.random() * 0.5))
+            f.write("".join(out))
+            done += count
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--shape", choices=["standard", "short"], default="standard")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--lines", type=int, required=True)
     parser.add_argument("--transcript", required=True)
     parser.add_argument("--words", required=True)
     parser.add_argument("--small-list", type=int, default=0, metavar="N")
     args = parser.parse_args()
+    if args.shape == "short":
+        short_shape(args)
+        return
 
     rng = random.Random(args.seed)
     taken = set()

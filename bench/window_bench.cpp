@@ -1,7 +1,9 @@
 // Times the real main window, offscreen: reading the capital-word list (with
 // the list box filled), open plus process of a transcript (memos and grid
 // filled), and refilling the list box after adding a word. Each timing ends
-// once the window has handled its pending events, painting included.
+// once the window has handled its pending events, painting included. It also
+// prints the process's peak resident memory after the first open + process,
+// Qt and the list included, to set against the transcript's size.
 //
 //   velkaro-window-bench WORDFILE TRANSCRIPT [REPEATS]
 
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -21,6 +24,21 @@
 #include <vector>
 
 namespace {
+
+// The high-water mark of this process's own memory: VmHWM rather than
+// getrusage's ru_maxrss, which keeps the peak of the program that started
+// us when it forked (a large Python script would count).
+double peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024 / 1e6; // kibibytes
+    }
+    return 0;
+}
 
 class AnsweringDialogs : public IDialogRunner
 {
@@ -61,6 +79,8 @@ int main(int argc, char *argv[])
     constexpr int stepCount = 3;
     std::vector<double> times[stepCount];
     qsizetype listBoxRows = 0;
+    double rssBeforeOpen = 0;
+    double rssAfterOpen = 0;
     for (int r = 0; r < repeats; ++r) {
         AnsweringDialogs dialogs;
         TformVelkaro window(&dialogs);
@@ -87,6 +107,11 @@ int main(int argc, char *argv[])
             steps[s]();
             QApplication::processEvents();
             times[s].push_back(timer.nsecsElapsed() / 1e6);
+            // Later rounds reuse freed memory; the first open is the one a user sees.
+            if (r == 0 && s == 0)
+                rssBeforeOpen = peakRssMb();
+            if (r == 0 && s == 1)
+                rssAfterOpen = peakRssMb();
         }
         if (!dialogs.failures.isEmpty()) {
             std::fprintf(stderr, "failed: %s\n", qPrintable(dialogs.failures.join(u'\n')));
@@ -98,5 +123,7 @@ int main(int argc, char *argv[])
                 static_cast<long long>(listBoxRows));
     for (int s = 0; s < stepCount; ++s)
         std::printf("%-40s %10.1f\n", names[s], median(times[s]));
+    std::printf("peak RSS after the first open + process: %.1f MB (%.1f MB with the list read, before the open)\n",
+                rssAfterOpen, rssBeforeOpen);
     return 0;
 }
