@@ -54,6 +54,7 @@ private:
 
 qsizetype Session::readWordList(const QString &fileName)
 {
+    m_keptIndex.clear();
     m_deHoofd.assign(TextFile::read(fileName));
     // Empty lines all compare equal and sort first: at most one is left, here.
     if (!m_deHoofd.isEmpty() && m_deHoofd.view(0).isEmpty())
@@ -63,6 +64,7 @@ qsizetype Session::readWordList(const QString &fileName)
 
 qsizetype Session::addWord(QStringView word)
 {
+    m_keptIndex.clear();
     m_deHoofd.add(word);
     return m_deHoofd.count();
 }
@@ -74,6 +76,7 @@ void Session::saveWordList(const QString &fileName) const
 
 QStringList Session::leaveOut(const std::function<bool(QStringView)> &leave)
 {
+    m_keptIndex.clear();
     QStringList left;
     for (qsizetype i = m_deHoofd.count() - 1; i >= 0; --i) {
         if (leave(m_deHoofd.view(i))) {
@@ -86,6 +89,7 @@ QStringList Session::leaveOut(const std::function<bool(QStringView)> &leave)
 
 qsizetype Session::removeWords(const QStringList &words)
 {
+    m_keptIndex.clear();
     for (const QString &word : words) {
         const qsizetype found = m_deHoofd.indexOf(word);
         if (found >= 0)
@@ -134,6 +138,10 @@ QStringList Session::selectUniqueWords(const std::function<std::optional<qsizety
         std::optional<qsizetype> answer;
         if (known)
             answer = known(word);
+        if (!answer) {
+            if (const auto kept = m_keptIndex.constFind(word.toString()); kept != m_keptIndex.cend())
+                answer = *kept;
+        }
         const qsizetype found = answer ? *answer : m_deHoofd.indexOf(word);
         // A spelling holding a NUL (a stray NUL byte in the word file, which
         // the collation ignores) would end the rewritten line there for every
@@ -141,6 +149,7 @@ QStringList Session::selectUniqueWords(const std::function<std::optional<qsizety
         if (found < 0 || m_deHoofd.view(found).contains(QChar(0)))
             continue;
         kept.append(m_deHoofd.at(found));
+        m_keptIndex.insert(kept.last(), found);
         shown.append(word.toString());
     }
     m_deWoordenU.setSorted(false);

@@ -5,6 +5,7 @@
 #include "TextFile.h"
 #include "Transcript.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -144,6 +145,11 @@ private:
     // Only the number of the words read is ever used, so no copies are kept.
     qsizetype m_deWoordenCount = 0;
     SortedWordList m_deWoordenU;
+    // The list index of each word that selectUniqueWords kept, by its text:
+    // those words stay in deWoordenU and are looked up again for every
+    // later transcript, which with a thousand transcripts took most of the
+    // lookups. Emptied whenever deHoofd changes.
+    QHash<QString, qsizetype> m_keptIndex;
     QChar m_sep = u' ';
 };
 
