@@ -50,15 +50,6 @@ OnePass::OnePass(const SortedWordList &deHoofd, const NameList &names)
 {
 }
 
-BulkMemory::Vector<QByteArrayView> OnePass::spellings() const
-{
-    BulkMemory::Vector<QByteArrayView> result;
-    result.reserve(size_t(m_spellings.count()));
-    for (qint32 id = 0; id < qint32(m_spellings.count()); ++id)
-        result.push_back(m_spellings.utf8(id));
-    return result;
-}
-
 QByteArrayView OnePass::spellingFor(qint32 word)
 {
     if (size_t(word) >= m_lookedUp.size()) {

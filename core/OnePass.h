@@ -68,7 +68,7 @@ public:
 
     // The distinct spellings of the words read, in the order met, as UTF-8;
     // valid as long as this object.
-    BulkMemory::Vector<QByteArrayView> spellings() const;
+    const BulkMemory::Vector<QByteArrayView> &spellings() const { return m_spellings.all(); }
 
 private:
     struct Chunk;

@@ -42,6 +42,8 @@ public:
     void reserve(qsizetype n);
     // Spelling `id` as UTF-8, valid as long as the table.
     QByteArrayView utf8(qint32 id) const { return m_spellings[size_t(id)]; }
+    // Every spelling, by number.
+    const BulkMemory::Vector<QByteArrayView> &all() const { return m_spellings; }
 
 private:
     void grow(size_t size = 0);

@@ -80,15 +80,6 @@ Transcript::WordsFound Transcript::findWords()
     return found;
 }
 
-BulkMemory::Vector<QByteArrayView> Transcript::spellings() const
-{
-    BulkMemory::Vector<QByteArrayView> result;
-    result.reserve(size_t(m_spellings.count()));
-    for (qint32 id = 0; id < qint32(m_spellings.count()); ++id)
-        result.push_back(m_spellings.utf8(id));
-    return result;
-}
-
 qint32 Transcript::wordOf(qsizetype i)
 {
     qint32 &word = m_lineWords[size_t(i)];

@@ -52,7 +52,7 @@ public:
     WordsFound findWords();
 
     // The distinct spellings met so far, in the order met, as UTF-8.
-    BulkMemory::Vector<QByteArrayView> spellings() const;
+    const BulkMemory::Vector<QByteArrayView> &spellings() const { return m_spellings.all(); }
     qsizetype spellingCount() const { return m_spellings.count(); }
     QString spelling(qint32 id) const { return decodeUtf8(m_spellings.utf8(id)); }
     QByteArrayView spellingUtf8(qint32 id) const { return m_spellings.utf8(id); }
