@@ -10,7 +10,6 @@
 #include "TextTranscript.h"
 #include "UnifiedDiff.h"
 
-
 namespace {
 
 TextTranscript::Kind kindOf(Plan::Format format)
