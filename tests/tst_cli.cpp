@@ -15,13 +15,6 @@ namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // How a run is started beyond its arguments.
 struct Setup
 {
@@ -56,13 +49,7 @@ Run velkaroCli(const QStringList &arguments, const Setup &setup = {})
     } else {
         process.start(QStringLiteral(VELKARO_CLI), arguments);
     }
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return finish(process, 60000);
 }
 
 // Every name in the folder as the bytes the file system holds.

@@ -34,13 +34,6 @@ struct Call
     QString outputFile;
 };
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 Run run(const QString &program, const Call &call)
 {
     QProcess process;
@@ -55,13 +48,7 @@ Run run(const QString &program, const Call &call)
         process.write(call.inputBytes);
         process.closeWriteChannel();
     }
-    Run result;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return finish(process);
 }
 
 Run velkaroCli(const Call &call)

@@ -27,24 +27,11 @@ QString fixture(const char *name)
     return path;
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 Run velkaroCli(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral(VELKARO_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return finish(process);
 }
 
 QString tallyText(const CapitalsLearner::Tally &t)

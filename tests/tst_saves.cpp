@@ -126,15 +126,9 @@ void setAge(const QString &fileName, int seconds)
     utimensat(AT_FDCWD, native(fileName).constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray err;
-};
-
 // velkaro-cli as the user `uid` with the groups `groups`; exit code 125
 // means the child could not become that user.
-CliRun cliAs(uid_t uid, gid_t gid, QList<gid_t> groups, const QStringList &arguments)
+Run cliAs(uid_t uid, gid_t gid, QList<gid_t> groups, const QStringList &arguments)
 {
     QProcess process;
     process.setChildProcessModifier([uid, gid, groups] {
@@ -142,12 +136,7 @@ CliRun cliAs(uid_t uid, gid_t gid, QList<gid_t> groups, const QStringList &argum
             _exit(125);
     });
     process.start(QStringLiteral(VELKARO_CLI), arguments);
-    CliRun run;
-    if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit) {
-        run.exitCode = process.exitCode();
-        run.err = process.readAllStandardError();
-    }
-    return run;
+    return finish(process);
 }
 
 } // namespace
@@ -449,7 +438,7 @@ void TestSaves::asAnotherUser()
     }
     const FileState before = stateOf(kept.isEmpty() ? output : kept);
 
-    const CliRun run = cliAs(nobodyUid, nobodyGid, {sharedGid}, {u"-w"_s, words, u"-o"_s, output, transcript});
+    const Run run = cliAs(nobodyUid, nobodyGid, {sharedGid}, {u"-w"_s, words, u"-o"_s, output, transcript});
     if (run.exitCode == 125)
         QSKIP("cannot run as nobody");
 

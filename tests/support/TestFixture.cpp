@@ -48,3 +48,14 @@ QByteArray TempFolder::read(const QString &fileName)
         return QByteArrayLiteral("<missing>");
     return file.readAll();
 }
+
+Run finish(QProcess &process, int timeoutMs)
+{
+    Run run;
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}

@@ -4,6 +4,7 @@
 #include "VelkaroError.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -57,3 +58,15 @@ inline QStringList fieldsOf(const QString &line)
         out.append(fields.at(i).toString());
     return out;
 }
+
+// What a finished child process gave: its exit code (-1 when it did not end
+// normally within the time) and its two output streams.
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Waits for the started `process` and collects what it gave.
+Run finish(QProcess &process, int timeoutMs = 30000);
