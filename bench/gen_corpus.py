@@ -77,6 +77,19 @@ def capitalised(rng, word):
     return word[0].upper() + word[1:]
 
 
+def write_list(args, rng, entries, taken, lengths):
+    """Writes the list: the entries that occur, then (unless --small-list)
+    capitalised words that never occur up to LIST_SIZE, shuffled."""
+    if args.small_list:
+        entries = entries[:args.small_list]
+    else:
+        extra = distinct_words(rng, LIST_SIZE - len(entries), taken, lengths)
+        entries += [capitalised(rng, w) for w in extra]
+        rng.shuffle(entries)
+    with open(args.words, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(entries) + "\n")
+
+
 SHORT_VOCABULARY_SIZE = 20_000
 SHORT_LIST_HITS = 4_000
 SHORT_HIT_SHARE = 0.30     # of the transcript's words
@@ -106,15 +119,7 @@ def short_shape(args):
                 break
         taken.add(w)
         hits[i] = w
-    entries = [capitalised(rng, w) for w in hits]
-    if args.small_list:
-        entries = entries[:args.small_list]
-    else:
-        extra = distinct_words(rng, LIST_SIZE - SHORT_LIST_HITS, taken, [(40_000, 2), (LIST_SIZE, 3)])
-        entries += [capitalised(rng, w) for w in extra]
-        rng.shuffle(entries)
-    with open(args.words, "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(entries) + "\n")
+    write_list(args, rng, [capitalised(rng, w) for w in hits], taken, [(40_000, 2), (LIST_SIZE, 3)])
 
     # Each word is a list word with SHORT_HIT_SHARE's chance, else one of
     # the others; Zipf with exponent 1 within each group.
@@ -161,15 +166,7 @@ def main():
     # The list: capitalised spellings of transcript words (not the very
     # commonest, which are function words) and of words that never occur.
     hits = rng.sample(range(30, VOCABULARY_SIZE), LIST_HITS)
-    entries = [capitalised(rng, vocabulary[r]) for r in hits]
-    if args.small_list:
-        entries = entries[:args.small_list]
-    else:
-        others = distinct_words(rng, LIST_SIZE - LIST_HITS, taken, [(50_000, 2), (LIST_SIZE, 3)])
-        entries += [capitalised(rng, w) for w in others]
-        rng.shuffle(entries)
-    with open(args.words, "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(entries) + "\n")
+    write_list(args, rng, [capitalised(rng, vocabulary[r]) for r in hits], taken, [(50_000, 2), (LIST_SIZE, 3)])
 
     # Zipf with exponent 1 over the ranks; its own generator so that the
     # transcript does not depend on the list's options.
