@@ -36,7 +36,13 @@ Job::~Job() = default;
 
 QString Job::outputFileFor(qsizetype index) const
 {
-    return m_plan.writes() ? m_plan.outputs.value(index) : QString();
+    if (!m_plan.writes())
+        return QString();
+    // The writer takes the caller's standard output by this name as the
+    // stream it is, written to directly.
+    if (m_plan.output == Plan::Output::StandardOutput)
+        return QStringLiteral("/dev/stdout");
+    return m_plan.outputs.value(index);
 }
 
 bool Job::prepare(qsizetype index, Prepared *prepared) const
@@ -112,12 +118,8 @@ Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &o
     if (m_report)
         m_report->addCtm(transcript, outcome.rows, m_session, replaced);
 
-    if (m_plan.writes()) {
-        if (m_plan.output == Plan::Output::StandardOutput)
-            writeToStandardOutput(m_session, m_plan.ctmFormat);
-        else
-            m_session.saveTranscript(output, m_plan.ctmFormat);
-    }
+    if (m_plan.writes())
+        m_session.saveTranscript(output, m_plan.ctmFormat);
     if (m_plan.diff) {
         const TextLines &lines = m_session.deCTM().lines();
         std::vector<ChangedLine> changed;
@@ -145,12 +147,8 @@ Job::Outcome Job::runText(const QString &transcript, const QString &input, const
     if (m_report)
         m_report->addText(transcript, outcome.rows, changes);
 
-    if (m_plan.writes()) {
-        if (m_plan.output == Plan::Output::StandardOutput)
-            writeToStandardOutput(text);
-        else
-            text.save(output);
-    }
+    if (m_plan.writes())
+        text.save(output);
     if (m_plan.diff) {
         std::vector<ChangedLine> changed;
         for (qsizetype i = 0; i < text.lineCount(); ++i) {

@@ -48,7 +48,8 @@ private:
     };
     Outcome runCtm(qsizetype index, const QString &input, const QString &output, Prepared *prepared);
     Outcome runText(const QString &transcript, const QString &input, const QString &output);
-    // Where the transcript's result goes: a file's full name, or empty.
+    // Where the transcript's result goes: a file's full name, /dev/stdout,
+    // or empty.
     QString outputFileFor(qsizetype index) const;
     // Whether the transcript can go through OnePass, never held whole.
     bool runsInOnePass(const QString &transcript, const QString &output) const;

@@ -1,6 +1,5 @@
 #include "OutputPlan.h"
 
-#include "AtomicFile.h"
 #include "FileNames.h"
 
 #include <QDir>
@@ -9,7 +8,6 @@
 #include <algorithm>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,13 +41,6 @@ Identity identityOf(const QString &fullName)
     if (::stat(FileNames::encodeName(folder).constData(), &st) == 0)
         return {st.st_dev, st.st_ino, fileNamePart(fullName)};
     return {0, 0, fullName};
-}
-
-bool sameOpenFile(int a, int b)
-{
-    struct stat sa;
-    struct stat sb;
-    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 } // namespace
@@ -86,14 +77,4 @@ OutputPlan planOutputs(const QString &wordFile, const QStringList &transcripts, 
         plan.outputs.append(out);
     }
     return plan;
-}
-
-std::FILE *statisticsStream(const QString &output)
-{
-    const int fd = AtomicFile::streamDescriptor(output);
-    if (fd < 0 || !sameOpenFile(fd, STDOUT_FILENO))
-        return stdout;
-    if (!sameOpenFile(fd, STDERR_FILENO) || ::isatty(STDERR_FILENO))
-        return stderr;
-    return nullptr;
 }

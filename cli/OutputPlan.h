@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
 
 // Where velkaro-cli saves each transcript, settled before anything is read
 // or written, so that a run that cannot keep every result writes none.
@@ -27,8 +26,3 @@ QString fullName(const QString &name);
 // itself (by name, link or hard link).
 OutputPlan planOutputs(const QString &wordFile, const QStringList &transcripts, const QString &output,
                        const QString &outputDir, bool useOutputDir);
-
-// Where the statistics go: standard output, unless the transcript is being
-// written there (-o /dev/stdout); then standard error, unless that is the
-// same file too and not a terminal, when they go nowhere (nullptr).
-std::FILE *statisticsStream(const QString &output);

@@ -5,12 +5,6 @@
 
 #include <cstdio>
 
-class Session;
-class TextTranscript;
-namespace TextFile {
-struct Format;
-}
-
 // Nothing is printed to a null stream.
 void print(std::FILE *stream, const QString &text);
 void printBytes(std::FILE *stream, QByteArrayView bytes);
@@ -26,9 +20,3 @@ bool writesToAStream(const QString &fileName);
 // standard error, unless the result is written there too and it is not a
 // terminal: then nowhere (nullptr), so that they never end up inside it.
 std::FILE *rowsStream(const QString &output, bool apart);
-
-// `--output -`: the result is written straight to standard output, as a
-// stream (there is no file to replace whole). A failing write raises
-// "Stream write error".
-void writeToStandardOutput(const Session &session, const TextFile::Format &format);
-void writeToStandardOutput(const TextTranscript &transcript);

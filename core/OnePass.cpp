@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr qint64 maximumFileSize = qint64(2) * 1024 * 1024 * 1024; // TextFile refuses files this large
-
 // The end of the last complete line in [start, size): just after its break;
 // `start` when there is none. A CR at the very end may still be followed by
 // the LF of the next read. [start, searched) is known to hold no break, so
@@ -118,15 +116,16 @@ OnePass::Outcome OnePass::run(const QString &input, const QString &output, TextF
         outcome.failure = std::current_exception();
         return outcome;
     }
-    // A named pipe has no size up front: read as if it were large.
-    const qint64 inputSize = in->size() < 0 ? maximumFileSize : in->size();
+    // -1 for a named pipe, which has no size up front.
+    const qint64 inputSize = in->size();
     if (!output.isEmpty()) {
         // Created before the reading only to have it ready: a failure to
         // create it counts after the reading, as it would on saving.
         try {
             file.emplace(output, AtomicFile::WriteFailure::StreamWriteError);
             // About the input's size: a small file costs no megabyte of memory.
-            writer.emplace(*file, format, qsizetype(std::min<qint64>(inputSize + inputSize / 8 + 64, qint64(1) << 30)));
+            writer.emplace(*file, format,
+                           inputSize < 0 ? -1 : qsizetype(std::min<qint64>(inputSize + inputSize / 8 + 64, qint64(1) << 30)));
         } catch (...) {
             writeFailure = std::current_exception();
         }
@@ -160,7 +159,9 @@ OnePass::Outcome OnePass::run(const QString &input, const QString &output, TextF
     while (true) {
         if (!atEnd) {
             // As much as is left (plus one, to see the end), up to a read.
-            const qsizetype want = qsizetype(std::min<qint64>(readSize, std::max<qint64>(inputSize - total, 0) + 1));
+            const qsizetype want = inputSize < 0
+                ? readSize
+                : qsizetype(std::min<qint64>(readSize, std::max<qint64>(inputSize - total, 0) + 1));
             qint64 n = 0;
             try {
                 try {
