@@ -10,6 +10,7 @@
 #include "TestFixture.h"
 
 #include "LineFields.h"
+#include "NameList.h"
 #include "RecordingDisplay.h"
 #include "TextFile.h"
 #include "VelkaroError.h"
@@ -18,6 +19,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,15 +108,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(session.deWoordenCount() == lines.size());
     FUZZ_CHECK(session.sep() == (lines.first().contains(u'\t') ? u'\t' : u' '));
 
-    // The pass: a line is either kept exactly or rebuilt with the same
+    // The pass: at each line, a name of the list (an entry of several words)
+    // whose words the next lines of the same file and channel hold, the
+    // longest first, rewrites each of those lines with its own word of the
+    // name; otherwise a line is either kept exactly or rebuilt with the same
     // fields, field 4 then being the capital-word list's spelling of its word.
     FUZZ_CHECK(logic.runHandler([&] { logic.miProcessClick(); }));
     FUZZ_CHECK(display.miSaveEnabled);
     const QStringList processed = session.deCTM().lines().entries();
     FUZZ_CHECK(processed.size() == lines.size());
-    qsizetype rewritten = 0;
+    QList<QStringList> names;
+    for (const QString &entry : session.deHoofd().entries()) {
+        if (const QStringList words = NameList::wordsOf(entry); !words.isEmpty())
+            names.append(words);
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
+    QList<QStringList> fields;
+    for (const QString &line : lines)
+        fields.append(fieldsOf(line));
+    auto nameAt = [&](qsizetype first, const QStringList &name) {
+        if (first + name.size() > fields.size())
+            return false;
+        for (qsizetype j = 0; j < name.size(); ++j) {
+            const QStringList &at = fields.at(first + j);
+            if (at.at(0) != fields.at(first).at(0) || at.at(1) != fields.at(first).at(1)
+                || WordComparison::compare(at.at(4), name.at(j)) != 0)
+                return false;
+        }
+        return true;
+    };
+    qsizetype rewritten = 0; // lines
+    qsizetype matched = 0;   // the memo's rows: a name once
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QStringList before = fieldsOf(lines.at(i));
+        const QStringList &before = fields.at(i);
+        qsizetype length = 0;
+        QList<QStringList> matching; // the longest names that match here
+        for (const QStringList &name : std::as_const(names)) {
+            if (length > 0 && name.size() < length)
+                break;
+            if (nameAt(i, name)) {
+                length = name.size();
+                matching.append(name);
+            }
+        }
+        if (length > 0) {
+            for (qsizetype j = 0; j < length; ++j) {
+                const QStringList after = fieldsOf(processed.at(i + j));
+                QStringList expected = fields.at(i + j);
+                expected[4] = after.at(4);
+                FUZZ_CHECK(after == expected);
+                FUZZ_CHECK(std::any_of(matching.cbegin(), matching.cend(),
+                                       [&](const QStringList &name) { return name.at(j) == after.at(4); }));
+            }
+            rewritten += length;
+            ++matched;
+            i += length - 1;
+            continue;
+        }
         const QString beforeWord = before.at(4);
         const qsizetype known = session.deWoordenU().indexOf(beforeWord);
         if (known < 0) {
@@ -121,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         ++rewritten;
+        ++matched;
         const QStringList after = fieldsOf(processed.at(i));
         QStringList expected = before;
         expected[4] = session.deWoordenU().at(known);
@@ -128,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(session.deHoofd().indexOf(after.at(4)) >= 0);
         FUZZ_CHECK(session.deHoofd().at(session.deHoofd().indexOf(after.at(4))) == after.at(4));
     }
-    FUZZ_CHECK(display.meVervangen.size() == rewritten);
+    FUZZ_CHECK(display.meVervangen.size() == matched);
     FUZZ_CHECK(display.cell(0, 4) == QString::number(rewritten));
 
     // Saved and read back: the same lines, after a byte-order mark, each
