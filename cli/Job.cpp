@@ -1,7 +1,6 @@
 #include "Job.h"
 
-#include "NameList.h"
-#include "OnePass.h"
+#include "FileNames.h"
 #include "OutputPlan.h"
 #include "Report.h"
 #include "Session.h"
@@ -9,6 +8,9 @@
 #include "TextSession.h"
 #include "TextTranscript.h"
 #include "UnifiedDiff.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -28,7 +30,6 @@ Job::Job(const Plan &plan, Session &session, TextSession &textSession, Report *r
     , m_session(session)
     , m_textSession(textSession)
     , m_report(report)
-    , m_names(std::make_unique<NameList>(session.deHoofd()))
 {
 }
 
@@ -45,27 +46,36 @@ QString Job::outputFileFor(qsizetype index) const
     return m_plan.outputs.value(index);
 }
 
-bool Job::prepare(qsizetype index, Prepared *prepared) const
+QString Job::inputFor(const QString &transcript)
+{
+    // Standard input by the name the system gives it, so that it is read as
+    // a file is (at once when it is one, `< in.ctm`), with the same limits.
+    return isStandardStream(transcript) ? QStringLiteral("/dev/stdin") : fullName(transcript);
+}
+
+Session::CtmFile Job::ctmFile(const QString &input, const QString &output) const
+{
+    return Session::CtmFile{input, m_plan.writes() ? output : QString(), m_plan.ctmFormat, m_plan.ctmRules,
+                            m_plan.diff || m_report != nullptr};
+}
+
+void Job::prepare(qsizetype index, Prepared *prepared) const
 {
     const QString &transcript = m_plan.transcripts[index];
-    const QString output = outputFileFor(index);
-    if (m_plan.formatOf(transcript) != Plan::Format::Ctm || !runsInOnePass(transcript, output))
-        return false;
-    prepared->pass = std::make_unique<OnePass>(m_session.deHoofd(), *m_names);
-    prepared->outcome = prepared->pass->run(fullName(transcript), m_plan.writes() ? output : QString(),
-                                            m_plan.ctmFormat);
-    return true;
+    if (m_plan.formatOf(transcript) != Plan::Format::Ctm)
+        return;
+    const Session::CtmFile file = ctmFile(inputFor(transcript), outputFileFor(index));
+    if (Session::streams(file))
+        *prepared = m_session.stream(file);
 }
 
 void Job::run(qsizetype index, bool withName, Prepared *prepared)
 {
     const QString &transcript = m_plan.transcripts[index];
-    // Standard input by the name the system gives it, so that it is read as
-    // a file is (at once when it is one, `< in.ctm`), with the same limits.
-    const QString input = isStandardStream(transcript) ? QStringLiteral("/dev/stdin") : fullName(transcript);
+    const QString input = inputFor(transcript);
     const QString output = outputFileFor(index);
     const bool rowsApart = m_plan.diff
-        || (m_plan.writes() && (m_plan.output == Plan::Output::StandardOutput || writesToAStream(output)));
+        || (m_plan.writes() && (m_plan.output == Plan::Output::StandardOutput || FileNames::writesToAStream(output)));
 
     const Outcome outcome = m_plan.formatOf(transcript) == Plan::Format::Ctm ? runCtm(index, input, output, prepared)
                                                                               : runText(transcript, input, output);
@@ -77,53 +87,25 @@ void Job::run(qsizetype index, bool withName, Prepared *prepared)
     std::FILE *rows = rowsStream(output, rowsApart);
     if (withName)
         print(rows, transcript + u'\n');
-    for (int row = 0; row < rowCount; ++row)
+    for (int row = 0; row < Statistics::rowCount; ++row)
         print(rows, QStringLiteral("%1\t%2\n").arg(outcome.rows[row]).arg(Statistics::description(row)));
     if (rows)
         std::fflush(rows);
-}
-
-bool Job::runsInOnePass(const QString &transcript, const QString &output) const
-{
-    // One pass writes as it reads: only into a file that is replaced whole
-    // at the end, and only when nothing needs the transcript afterwards.
-    return !isStandardStream(transcript) && m_plan.ctmRules == Transcript::Rules::Velkaro && !m_plan.diff
-        && !m_report && (!m_plan.writes() || (m_plan.output != Plan::Output::StandardOutput
-                                              && !output.isEmpty() && !writesToAStream(output)));
 }
 
 Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &output, Prepared *prepared)
 {
     const QString &transcript = m_plan.transcripts[index];
     Outcome outcome;
-    Prepared here;
-    if (!prepared || !prepared->pass) {
-        prepare(index, &here);
-        prepared = &here;
-    }
-    if (prepared->pass && !prepared->outcome.wholeFile) {
-        m_session.takeInPass(*prepared->pass, prepared->outcome, outcome.rows);
-        return outcome;
-    }
-    // No pass, or a word with blanks around it: take the transcript whole.
-    m_session.openTranscript(Transcript::read(input, m_plan.ctmRules));
-    outcome.rows[0] = m_session.deWoordenCount();
-    outcome.rows[1] = m_session.deWoordenU().count();
-    outcome.rows[2] = m_session.deHoofd().count();
-    outcome.rows[3] = m_session.selectUniqueWords().size();
-    const Session::Replacements replaced = m_session.replaceWords();
-    if (replaced.failure)
-        std::rethrow_exception(replaced.failure);
-    outcome.rows[4] = qsizetype(replaced.lines.size());
+    Session::Processed done = m_session.process(ctmFile(input, output),
+                                                prepared ? std::move(*prepared) : std::nullopt);
+    std::copy(std::begin(done.rows), std::end(done.rows), outcome.rows);
     if (m_report)
-        m_report->addCtm(transcript, outcome.rows, m_session, replaced);
-
-    if (m_plan.writes())
-        m_session.saveTranscript(output, m_plan.ctmFormat);
+        m_report->addCtm(transcript, outcome.rows, m_session, done.replaced);
     if (m_plan.diff) {
         const TextLines &lines = m_session.deCTM().lines();
         std::vector<ChangedLine> changed;
-        for (const Session::LineChange &line : replaced.lines) {
+        for (const Session::LineChange &line : done.replaced.lines) {
             if (lines.utf8At(line.line) != line.beforeText)
                 changed.push_back({line.line, line.beforeText.toByteArray()});
         }

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "OnePass.h"
+#include "CtmStream.h"
 #include "Plan.h"
+#include "Session.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
+#include <optional>
 
-class NameList;
 class Report;
-class Session;
 class TextSession;
 
 // One transcript of a run, taken through the verbs a window user would
@@ -24,15 +23,12 @@ public:
     Job(const Plan &plan, Session &session, TextSession &textSession, Report *report = nullptr);
     ~Job();
 
-    // A transcript's one pass, run ahead of its turn by a worker thread:
-    // it reads only the list, so several may run at once.
-    struct Prepared
-    {
-        std::unique_ptr<OnePass> pass;
-        OnePass::Outcome outcome;
-    };
-    // Whether the transcript takes one pass; if so, runs it. Thread-safe.
-    bool prepare(qsizetype index, Prepared *prepared) const;
+    // A transcript streamed ahead of its turn by a worker thread: a stream
+    // reads only the list, so several may run at once.
+    using Prepared = std::optional<CtmStream::Outcome>;
+    // Streams the transcript if it streams at all (the session says).
+    // Thread-safe.
+    void prepare(qsizetype index, Prepared *prepared) const;
 
     // The plan's transcript `index`. Raises whatever failed; nothing of the
     // transcript is printed then. `withName`: its rows follow its name on a
@@ -40,24 +36,23 @@ public:
     void run(qsizetype index, bool withName, Prepared *prepared = nullptr);
 
 private:
-    static constexpr int rowCount = 5;
     struct Outcome
     {
-        qsizetype rows[rowCount] = {};
+        qsizetype rows[Statistics::rowCount] = {};
         QByteArray diff;
     };
     Outcome runCtm(qsizetype index, const QString &input, const QString &output, Prepared *prepared);
+    // The transcript as the session takes a CTM file.
+    Session::CtmFile ctmFile(const QString &input, const QString &output) const;
     Outcome runText(const QString &transcript, const QString &input, const QString &output);
+    // Where the transcript is read from: a file's full name, /dev/stdin.
+    static QString inputFor(const QString &transcript);
     // Where the transcript's result goes: a file's full name, /dev/stdout,
     // or empty.
     QString outputFileFor(qsizetype index) const;
-    // Whether the transcript can go through OnePass, never held whole.
-    bool runsInOnePass(const QString &transcript, const QString &output) const;
 
     const Plan &m_plan;
     Session &m_session;
     TextSession &m_textSession;
     Report *m_report;
-    // The list's names, made once for the passes.
-    std::unique_ptr<NameList> m_names;
 };

@@ -9,12 +9,6 @@
 void print(std::FILE *stream, const QString &text);
 void printBytes(std::FILE *stream, QByteArrayView bytes);
 
-// Whether writing the result to `fileName` would put it where standard
-// output goes, or into anything but a regular file (a device, a pipe): the
-// rows must not go to standard output then, or they would end up inside
-// the result, or after it in the same stream.
-bool writesToAStream(const QString &fileName);
-
 // Where a transcript's rows go: standard output, unless they are to be kept
 // `apart` from it (the result or a diff goes there, or into a stream); then
 // standard error, unless the result is written there too and it is not a

@@ -158,4 +158,33 @@ QString dialogStartFolder(const QString &initialDir)
     return directoryExists(dir) ? dir : QString();
 }
 
+namespace {
+
+// Whether descriptor `fd` is open on `file`.
+bool isOpenOnFile(int fd, const struct stat &file)
+{
+    struct stat open;
+    return ::fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino;
+}
+
+} // namespace
+
+bool writesToAStream(const QString &fileName)
+{
+    struct stat target;
+    if (::stat(encodeName(fileName).constData(), &target) != 0)
+        return false; // a new file
+    if (S_ISDIR(target.st_mode))
+        return false; // will not be written at all
+    if (!S_ISREG(target.st_mode))
+        return true;
+    return isOpenOnFile(STDOUT_FILENO, target);
+}
+
+bool sameOpenFile(int a, int b)
+{
+    struct stat target;
+    return ::fstat(a, &target) == 0 && isOpenOnFile(b, target);
+}
+
 } // namespace FileNames

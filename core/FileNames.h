@@ -49,4 +49,12 @@ QString homePath();
 // existing folder; otherwise empty, meaning the dialog's own default.
 QString dialogStartFolder(const QString &initialDir);
 
+// Whether writing a result to `fileName` would put it where standard
+// output goes, or into anything but a regular file (a device, a pipe): the
+// rows must not go to standard output then, or they would end up inside
+// the result; and such a result cannot be replaced whole at the end.
+bool writesToAStream(const QString &fileName);
+// Whether two descriptors are open on one file.
+bool sameOpenFile(int a, int b);
+
 } // namespace FileNames

@@ -1,6 +1,8 @@
 #include "Session.h"
 
 #include "LineFields.h"
+#include "Capitaliser.h"
+#include "FileNames.h"
 #include "NameList.h"
 #include "VelkaroError.h"
 #include "WordComparison.h"
@@ -9,63 +11,82 @@
 
 namespace {
 
-// Each distinct spelling of the transcript is looked up in deWoordenU once,
-// and each entry of deWoordenU becomes a spelling of the transcript once.
-class ListSpellings
+// The held transcript as the rules see it: a position a line; each line
+// rewritten is kept as a change of the pass.
+class HeldWords : public WordSource
 {
 public:
-    ListSpellings(Transcript &transcript, const SortedWordList &list)
+    HeldWords(Transcript &transcript, QChar separator, Session::Replacements &done)
         : m_transcript(transcript)
-        , m_list(list)
-        , m_entryOf(size_t(transcript.spellingCount()), notLookedUp)
-        , m_spellingOf(size_t(list.count()), notLookedUp)
+        , m_done(done)
+        , m_separator(separator)
     {
     }
 
-    // The entry of the list equal to the spelling, or -1.
-    qint32 entryFor(qint32 spelling)
+    qsizetype count() const override { return m_transcript.lineCount(); }
+    qint32 spelling(qsizetype line) override
     {
-        if (size_t(spelling) >= m_entryOf.size())
-            m_entryOf.resize(size_t(m_transcript.spellingCount()), notLookedUp);
-        qint32 &entry = m_entryOf[size_t(spelling)];
-        if (entry == notLookedUp)
-            entry = qint32(m_list.indexOf(m_transcript.spelling(spelling)));
-        return entry;
+        const qint32 word = m_transcript.wordOf(line);
+        return word == Transcript::noWord ? WordSource::noWord : word;
     }
-
-    // The entry's text as a spelling of the transcript.
-    qint32 spellingOf(qint32 entry)
+    QByteArrayView spellingText(qint32 id) const override { return m_transcript.spellingUtf8(id); }
+    qsizetype spellingCount() const override { return m_transcript.spellingCount(); }
+    bool sameRun(qsizetype a, qsizetype b) override { return m_transcript.sameFileAndChannel(a, b); }
+    void replace(qsizetype line, QByteArrayView spelling, const Match &match) override
     {
-        qint32 &spelling = m_spellingOf[size_t(entry)];
-        if (spelling == notLookedUp)
-            spelling = m_transcript.addSpelling(m_list.view(entry));
-        return spelling;
+        const qint32 before = m_transcript.wordOf(line);
+        const qint32 after = m_transcript.addSpelling(spelling);
+        const QByteArrayView beforeText = m_transcript.lines().utf8At(line);
+        m_transcript.replaceWord(line, after, m_separator);
+        m_done.lines.push_back(Session::LineChange{line, before, after, beforeText});
+        // A name's match is kept once, at its first word.
+        if (!match.name || m_namePart++ == 0)
+            m_done.matches.push_back(Session::Match{match.entry, match.words, match.name});
+        if (match.name && m_namePart == match.words)
+            m_namePart = 0;
     }
 
 private:
-    static constexpr qint32 notLookedUp = -2;
     Transcript &m_transcript;
-    const SortedWordList &m_list;
-    std::vector<qint32> m_entryOf;
-    std::vector<qint32> m_spellingOf;
+    Session::Replacements &m_done;
+    QChar m_separator;
+    qint32 m_namePart = 0;
 };
+
+// Line i's word, or -1 for a line that has none (too few fields, or a
+// comment under the NIST rules).
+qint32 wordIfAny(Transcript &transcript, qsizetype i)
+{
+    try {
+        const qint32 word = transcript.wordOf(i);
+        return word == Transcript::noWord ? -1 : word;
+    } catch (const VelkaroError &) {
+        return -1;
+    }
+}
 
 } // namespace
 
-qsizetype Session::readWordList(const QString &fileName)
+void Session::listChanged()
 {
     m_keptIndex.clear();
+    m_names = std::make_unique<NameList>(m_deHoofd);
+}
+
+qsizetype Session::readWordList(const QString &fileName)
+{
     m_deHoofd.assign(TextFile::read(fileName));
     // Empty lines all compare equal and sort first: at most one is left, here.
     if (!m_deHoofd.isEmpty() && m_deHoofd.view(0).isEmpty())
         m_deHoofd.remove(0);
+    listChanged();
     return m_deHoofd.count();
 }
 
 qsizetype Session::addWord(QStringView word)
 {
-    m_keptIndex.clear();
     m_deHoofd.add(word);
+    listChanged();
     return m_deHoofd.count();
 }
 
@@ -76,7 +97,6 @@ void Session::saveWordList(const QString &fileName) const
 
 QStringList Session::leaveOut(const std::function<bool(QStringView)> &leave)
 {
-    m_keptIndex.clear();
     QStringList left;
     for (qsizetype i = m_deHoofd.count() - 1; i >= 0; --i) {
         if (leave(m_deHoofd.view(i))) {
@@ -84,17 +104,18 @@ QStringList Session::leaveOut(const std::function<bool(QStringView)> &leave)
             m_deHoofd.remove(i);
         }
     }
+    listChanged();
     return left;
 }
 
 qsizetype Session::removeWords(const QStringList &words)
 {
-    m_keptIndex.clear();
     for (const QString &word : words) {
         const qsizetype found = m_deHoofd.indexOf(word);
         if (found >= 0)
             m_deHoofd.remove(found);
     }
+    listChanged();
     return m_deHoofd.count();
 }
 
@@ -109,22 +130,22 @@ void Session::openTranscript(Transcript transcript)
         std::rethrow_exception(found.failure);
 }
 
-void Session::takeInPass(const OnePass &pass, const OnePass::Outcome &outcome, qsizetype (&rows)[5])
+void Session::takeIn(const CtmStream::Outcome &streamed, qsizetype (&rows)[5])
 {
-    m_deWoordenCount += outcome.words;
-    m_deWoordenU.addAll(pass.spellings());
-    if (outcome.failure && !outcome.failedWriting)
-        std::rethrow_exception(outcome.failure);
+    m_deWoordenCount += streamed.words;
+    m_deWoordenU.addAll(streamed.seen.spellings.all());
+    if (streamed.failure && !streamed.failedWriting)
+        std::rethrow_exception(streamed.failure);
     // The transcript was not kept: nothing is left to save or process again.
     m_deCTM = Transcript();
-    m_sep = outcome.separator;
+    m_sep = streamed.separator;
     rows[0] = m_deWoordenCount;
     rows[1] = m_deWoordenU.count();
     rows[2] = m_deHoofd.count();
-    rows[3] = selectUniqueWords([&pass](QStringView word) { return pass.entryOf(word); }).size();
-    rows[4] = outcome.rewritten;
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
+    rows[3] = selectUniqueWords([&streamed](QStringView word) { return streamed.seen.entryOf(word); }).size();
+    rows[4] = streamed.rewritten;
+    if (streamed.failure)
+        std::rethrow_exception(streamed.failure);
 }
 
 QStringList Session::selectUniqueWords(const std::function<std::optional<qsizetype>(QStringView)> &known)
@@ -158,112 +179,53 @@ QStringList Session::selectUniqueWords(const std::function<std::optional<qsizety
     return shown;
 }
 
-namespace {
-
-// The names that may start at a line: found once per spelling of the
-// transcript, since most spellings start none.
-class NameStarts
-{
-public:
-    NameStarts(Transcript &transcript, const NameList &names)
-        : m_transcript(transcript)
-        , m_names(names)
-    {
-    }
-
-    const std::vector<qsizetype> &at(qint32 spelling)
-    {
-        if (size_t(spelling) >= m_starts.size())
-            m_starts.resize(size_t(m_transcript.spellingCount()), nullptr);
-        const std::vector<qsizetype> *&starts = m_starts[size_t(spelling)];
-        if (!starts)
-            starts = &m_names.startingWith(m_transcript.spelling(spelling));
-        return *starts;
-    }
-
-private:
-    Transcript &m_transcript;
-    const NameList &m_names;
-    std::vector<const std::vector<qsizetype> *> m_starts;
-};
-
-// Line i's word, or -1 for a line that has none (too few fields, or a
-// comment under the NIST rules): looking ahead for a name must not fail
-// where the pass itself has not got yet.
-qint32 wordIfAny(Transcript &transcript, qsizetype i)
-{
-    try {
-        const qint32 word = transcript.wordOf(i);
-        return word == Transcript::noWord ? -1 : word;
-    } catch (const VelkaroError &) {
-        return -1;
-    }
-}
-
-} // namespace
-
-qsizetype Session::replaceName(const NameList &names, const std::vector<qsizetype> &candidates, qsizetype first,
-                               QChar separator, Replacements &done)
-{
-    for (qsizetype n : candidates) {
-        const NameList::Name &name = names.name(n);
-        const qsizetype length = name.words.size();
-        if (first + length > m_deCTM.lineCount())
-            continue;
-        bool matches = true;
-        for (qsizetype j = 1; j < length && matches; ++j) {
-            const qint32 word = wordIfAny(m_deCTM, first + j);
-            matches = word >= 0 && m_deCTM.sameFileAndChannel(first, first + j)
-                && WordComparison::compare(m_deCTM.spelling(word), name.words.at(j)) == 0;
-        }
-        if (!matches)
-            continue;
-        for (qsizetype j = 0; j < length; ++j) {
-            const qint32 before = m_deCTM.wordOf(first + j);
-            const qint32 after = m_deCTM.addSpelling(name.words.at(j));
-            const QByteArrayView beforeText = m_deCTM.lines().utf8At(first + j);
-            m_deCTM.replaceWord(first + j, after, separator);
-            done.lines.push_back(LineChange{first + j, before, after, beforeText});
-        }
-        done.matches.push_back(Match{qint32(name.entry), qint32(length), true});
-        return length;
-    }
-    return 0;
-}
-
 Session::Replacements Session::replaceWords()
 {
     Replacements done;
-    const QChar separator = m_deCTM.separator();
-    ListSpellings known(m_deCTM, m_deWoordenU);
-    const NameList names(m_deHoofd);
-    NameStarts nameStarts(m_deCTM, names);
+    HeldWords words(m_deCTM, m_deCTM.separator(), done);
+    Capitaliser rules(m_deWoordenU, Capitaliser::Lookup::Selected, m_deHoofd, *m_names);
     try {
-        for (qsizetype i = 0; i < m_deCTM.lineCount(); ++i) {
-            const qint32 word = m_deCTM.wordOf(i);
-            if (word == Transcript::noWord)
-                continue;
-            if (!names.isEmpty()) {
-                const std::vector<qsizetype> &candidates = nameStarts.at(word);
-                if (!candidates.empty()) {
-                    if (const qsizetype length = replaceName(names, candidates, i, separator, done)) {
-                        i += length - 1;
-                        continue;
-                    }
-                }
-            }
-            const qint32 entry = known.entryFor(word);
-            if (entry < 0)
-                continue;
-            const qint32 spelling = known.spellingOf(entry);
-            const QByteArrayView beforeText = m_deCTM.lines().utf8At(i);
-            m_deCTM.replaceWord(i, spelling, separator);
-            done.lines.push_back(LineChange{i, word, spelling, beforeText});
-            done.matches.push_back(Match{entry, 1, false});
-        }
+        rules.capitalise(words);
     } catch (...) {
         done.failure = std::current_exception();
     }
+    return done;
+}
+
+bool Session::streams(const CtmFile &file)
+{
+    // Written as it is read, so only into a file that is replaced whole at
+    // the end: a failure half-way must leave the old file as it was.
+    return file.rules == Transcript::Rules::Velkaro && !file.keepChanges
+        && (file.output.isEmpty() || !FileNames::writesToAStream(file.output));
+}
+
+CtmStream::Outcome Session::stream(const CtmFile &file) const
+{
+    CtmStream stream(m_deHoofd, *m_names);
+    return stream.run(file.input, file.output, file.format);
+}
+
+Session::Processed Session::process(const CtmFile &file, std::optional<CtmStream::Outcome> streamed)
+{
+    Processed done;
+    if (streamed || streams(file)) {
+        if (!streamed)
+            streamed = stream(file);
+        takeIn(*streamed, done.rows);
+        return done;
+    }
+    openTranscript(Transcript::read(file.input, file.rules));
+    done.rows[0] = deWoordenCount();
+    done.rows[1] = deWoordenU().count();
+    done.rows[2] = deHoofd().count();
+    done.rows[3] = selectUniqueWords().size();
+    done.replaced = replaceWords();
+    if (done.replaced.failure)
+        std::rethrow_exception(done.replaced.failure);
+    done.rows[4] = qsizetype(done.replaced.lines.size());
+    if (!file.output.isEmpty())
+        saveTranscript(file.output, file.format);
     return done;
 }
 

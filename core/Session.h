@@ -1,6 +1,7 @@
 #pragma once
 
-#include "OnePass.h"
+#include "CtmStream.h"
+#include "NameList.h"
 #include "SortedWordList.h"
 #include "TextFile.h"
 #include "Transcript.h"
@@ -11,10 +12,16 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
-class NameList;
+
+// The five statistics rows that "Open", the word list and "Process" fill.
+namespace Statistics {
+inline constexpr int rowCount = 5;
+QString description(int row);
+} // namespace Statistics
 
 // What a user does with Velkaro, as verbs on the state they work on: read a
 // capital-word list, open a transcript, process it, save it; search the
@@ -113,17 +120,46 @@ public:
     };
     Context contextOf(qsizetype line, int around);
 
-    // What a transcript taken in one pass (OnePass: opened, processed and
-    // saved without being held) does to the state: its words counted and
-    // gathered as openTranscript does, then narrowed as selectUniqueWords
-    // does, unless its reading failed. Returns rows 0, 1 and 3 in `rows`,
-    // then raises the pass's failure, if any.
-    void takeInPass(const OnePass &pass, const OnePass::Outcome &outcome, qsizetype (&rows)[5]);
+    // What a transcript that streamed from its file to its output (CtmStream)
+    // does to the state: its words counted and gathered as openTranscript
+    // does, then narrowed as selectUniqueWords does, unless its reading
+    // failed. Returns rows 0 to 4, then raises the stream's failure, if any.
+    void takeIn(const CtmStream::Outcome &streamed, qsizetype (&rows)[5]);
 
     void saveTranscript(const QString &fileName, TextFile::Format format = {}) const
     {
         m_deCTM.save(fileName, format);
     }
+
+    // --- A CTM file opened, processed and saved in one go (velkaro-cli)
+
+    struct CtmFile
+    {
+        QString input;  // a file's name, /dev/stdin for standard input
+        QString output; // where the result goes; empty: nowhere
+        TextFile::Format format;
+        Transcript::Rules rules = Transcript::Rules::Velkaro;
+        // The changes are wanted afterwards (a report, a diff): the
+        // transcript is then held.
+        bool keepChanges = false;
+    };
+    // Whether the file streams from its input to its output, never held
+    // whole: when nothing needs it afterwards, under the window's rules, and
+    // the output is a file that is replaced whole at the end (or none).
+    static bool streams(const CtmFile &file);
+    // Streams the file, reading only the list: several may run at once, on
+    // other threads, ahead of their turn. Only for a file that streams().
+    CtmStream::Outcome stream(const CtmFile &file) const;
+    // Opens, processes and saves the file, streamed or held as streams()
+    // says; `streamed`, when given, is its stream already run. Raises what
+    // failed.
+    struct Processed
+    {
+        qsizetype rows[Statistics::rowCount] = {};
+        // The held transcript's changes (none when it streamed).
+        Replacements replaced;
+    };
+    Processed process(const CtmFile &file, std::optional<CtmStream::Outcome> streamed = std::nullopt);
 
     // --- The state
 
@@ -135,12 +171,12 @@ public:
     QChar sep() const { return m_sep; }
 
 private:
-    // Rewrites the lines of the longest of `candidates` that matches from
-    // line `first` on; returns how many lines it took (0: none matched).
-    qsizetype replaceName(const NameList &names, const std::vector<qsizetype> &candidates, qsizetype first,
-                          QChar separator, Replacements &done);
+    // After every change of the list.
+    void listChanged();
 
     SortedWordList m_deHoofd;
+    // The list's names, made again whenever it changes.
+    std::unique_ptr<NameList> m_names = std::make_unique<NameList>(m_deHoofd);
     Transcript m_deCTM;
     // Only the number of the words read is ever used, so no copies are kept.
     qsizetype m_deWoordenCount = 0;
@@ -152,9 +188,3 @@ private:
     QHash<QString, qsizetype> m_keptIndex;
     QChar m_sep = u' ';
 };
-
-// The five statistics rows that "Open", the word list and "Process" fill.
-namespace Statistics {
-inline constexpr int rowCount = 5;
-QString description(int row);
-} // namespace Statistics

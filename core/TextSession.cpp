@@ -1,6 +1,9 @@
 #include "TextSession.h"
 
+#include "Capitaliser.h"
 #include "LineFields.h"
+#include "SpellingTable.h"
+#include "TextLines.h"
 #include "NameList.h"
 #include "TextTranscript.h"
 #include "WordComparison.h"
@@ -43,60 +46,67 @@ QStringList TextSession::selectUniqueWords(const SortedWordList &deHoofd)
     return shown;
 }
 
+namespace {
+
+// The words of a text as the rules see them: a position a word, a run a
+// line. What the rules write is kept per word and written into the text
+// afterwards, a line at a time.
+class TextWords : public WordSource
+{
+public:
+    TextWords(const TextTranscript &transcript, const SortedWordList &spellings, const SortedWordList &deHoofd,
+              std::vector<TextSession::WordChange> *changes)
+        : m_transcript(transcript)
+        , m_spellings(spellings)
+        , m_deHoofd(deHoofd)
+        , m_changes(changes)
+        , m_ids(size_t(transcript.wordCount()))
+        , m_written(size_t(transcript.wordCount()))
+    {
+        for (qsizetype k = 0; k < transcript.wordCount(); ++k)
+            m_ids[size_t(k)] = m_table.intern(transcript.word(k).toUtf8());
+    }
+
+    qsizetype count() const override { return m_transcript.wordCount(); }
+    qint32 spelling(qsizetype k) override { return m_ids[size_t(k)]; }
+    QByteArrayView spellingText(qint32 id) const override { return m_table.utf8(id); }
+    qsizetype spellingCount() const override { return m_table.count(); }
+    bool sameRun(qsizetype a, qsizetype b) override { return m_transcript.lineOf(a) == m_transcript.lineOf(b); }
+    void replace(qsizetype k, QByteArrayView spelling, const Match &match) override
+    {
+        m_written[size_t(k)] = decodeUtf8(spelling);
+        if (m_changes) {
+            const QString entry = match.name ? m_deHoofd.at(match.entry) : m_spellings.at(match.entry);
+            m_changes->push_back(TextSession::WordChange{m_transcript.lineOf(k), m_transcript.word(k).toString(),
+                                                         m_written[size_t(k)], entry, match.name});
+        }
+    }
+
+    // The spelling written over word k, or null.
+    const QString &written(qsizetype k) const { return m_written[size_t(k)]; }
+
+private:
+    const TextTranscript &m_transcript;
+    const SortedWordList &m_spellings;
+    const SortedWordList &m_deHoofd;
+    std::vector<TextSession::WordChange> *m_changes;
+    SpellingTable m_table;
+    std::vector<qint32> m_ids;
+    std::vector<QString> m_written;
+};
+
+} // namespace
+
 qsizetype TextSession::replaceWords(TextTranscript &transcript, const SortedWordList &deHoofd,
                                     std::vector<WordChange> *changes) const
 {
     const NameList names(deHoofd);
-    // One look-up per distinct spelling: a collation costs far more than a hash.
-    QHash<QString, QString> spellingOf;
-    QHash<QString, const std::vector<qsizetype> *> namesStartingWith;
-    auto spellingFor = [&](QStringView word) {
-        const QString key = word.toString();
-        auto it = spellingOf.constFind(key);
-        if (it == spellingOf.constEnd()) {
-            const qsizetype entry = m_uniqueWords.indexOf(word);
-            it = spellingOf.insert(key, entry < 0 ? QString() : m_uniqueWords.at(entry));
-        }
-        return *it;
-    };
-    auto candidatesFor = [&](QStringView word) -> const std::vector<qsizetype> & {
-        const QString key = word.toString();
-        auto it = namesStartingWith.constFind(key);
-        if (it == namesStartingWith.constEnd())
-            it = namesStartingWith.insert(key, &names.startingWith(word));
-        return **it;
-    };
-    return transcript.replaceWords([&](qsizetype line, const QList<QStringView> &words, QStringList &spellings) {
-        for (qsizetype k = 0; k < words.size();) {
-            qsizetype taken = 0;
-            if (!names.isEmpty()) {
-                for (qsizetype n : candidatesFor(words.at(k))) {
-                    const QStringList &nameWords = names.name(n).words;
-                    if (k + nameWords.size() > words.size())
-                        continue;
-                    bool matches = true;
-                    for (qsizetype j = 1; j < nameWords.size() && matches; ++j)
-                        matches = WordComparison::compare(words.at(k + j), nameWords.at(j)) == 0;
-                    if (!matches)
-                        continue;
-                    for (qsizetype j = 0; j < nameWords.size(); ++j) {
-                        spellings[k + j] = nameWords.at(j);
-                        if (changes)
-                            changes->push_back(WordChange{line, words.at(k + j).toString(), nameWords.at(j),
-                                                          deHoofd.at(names.name(n).entry), true});
-                    }
-                    taken = nameWords.size();
-                    break;
-                }
-            }
-            if (taken) {
-                k += taken;
-                continue;
-            }
-            spellings[k] = spellingFor(words.at(k));
-            if (changes && !spellings.at(k).isNull())
-                changes->push_back(WordChange{line, words.at(k).toString(), spellings.at(k), spellings.at(k), false});
-            ++k;
-        }
+    Capitaliser rules(m_uniqueWords, Capitaliser::Lookup::Selected, deHoofd, names);
+    TextWords words(transcript, m_uniqueWords, deHoofd, changes);
+    rules.capitalise(words);
+    qsizetype next = 0;
+    return transcript.replaceWords([&](qsizetype, const QList<QStringView> &lineWords, QStringList &spellings) {
+        for (qsizetype k = 0; k < lineWords.size(); ++k)
+            spellings[k] = words.written(next++);
     });
 }

@@ -50,6 +50,8 @@ public:
     // Every word of the text, in order.
     qsizetype wordCount() const { return qsizetype(m_words.size()); }
     QStringView word(qsizetype k) const;
+    // The line word k stands in.
+    qsizetype lineOf(qsizetype k) const { return m_words[size_t(k)].line; }
 
     // Lets `spellLine` give, for the words of each line in turn, their new
     // spellings (a null QString leaves a word as it is), and returns how

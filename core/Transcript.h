@@ -57,6 +57,7 @@ public:
     QString spelling(qint32 id) const { return decodeUtf8(m_spellings.utf8(id)); }
     QByteArrayView spellingUtf8(qint32 id) const { return m_spellings.utf8(id); }
     qint32 addSpelling(QStringView spelling) { return m_spellings.intern(spelling.toUtf8()); }
+    qint32 addSpelling(QByteArrayView utf8) { return m_spellings.intern(utf8); }
 
     // The number of line i's word, splitting the line when it is not known
     // yet, or noWord for a line without one (NIST rules); raises the list

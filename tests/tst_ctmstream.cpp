@@ -1,11 +1,11 @@
-// A transcript taken in one pass (read, processed and written a piece at a
-// time, as velkaro-cli does with files) must give the bytes, the rows, the
-// messages and the state that opening, processing and saving it whole give.
+// A transcript streamed (read, processed and written a piece at a time, as
+// velkaro-cli does with files) must give the bytes, the rows, the messages
+// and the state that opening, processing and saving it held whole give.
 // Seeded random transcripts and lists, read a few bytes at a time, so that
 // lines, CR LF pairs and names fall across the pieces.
 
+#include "CtmStream.h"
 #include "NameList.h"
-#include "OnePass.h"
 #include "Session.h"
 #include "TestFixture.h"
 
@@ -45,18 +45,15 @@ Result whole(Session &session, const QString &in, const QString &out)
     return r;
 }
 
-Result onePass(Session &session, const QString &in, const QString &out, qsizetype readSize, bool *wholeFile)
+Result streamed(Session &session, const QString &in, const QString &out, qsizetype readSize)
 {
     Result r;
     const NameList names(session.deHoofd());
-    OnePass pass(session.deHoofd(), names);
-    pass.setReadSize(readSize);
-    const OnePass::Outcome outcome = pass.run(in, out, TextFile::Format{false, false});
-    *wholeFile = outcome.wholeFile;
-    if (outcome.wholeFile)
-        return r;
+    CtmStream stream(session.deHoofd(), names);
+    stream.setReadSize(readSize);
+    const CtmStream::Outcome outcome = stream.run(in, out, TextFile::Format{false, false});
     qsizetype rows[5] = {};
-    r.failure = errorOf([&] { session.takeInPass(pass, outcome, rows); });
+    r.failure = errorOf([&] { session.takeIn(outcome, rows); });
     if (r.failure.isEmpty())
         r.rows = {rows[0], rows[1], rows[2], rows[3], rows[4]};
     r.bytes = TempFolder::read(out);
@@ -76,10 +73,12 @@ public:
     {
         static const QList<QByteArray> words{"new", "york", "city", "utrecht", "UTRECHT", "bank", "of", "america",
                                              "de", "caf\xC3\xA9", "Cafe", "\"new york\"", "\"a b\"", "en", "x\"y"};
-        // A quoted word with a blank around it sends the transcript the
-        // whole way; now and then.
+        // Quoted words with blanks around them, which the held transcript
+        // looks up trimmed when it selects its words: now and then.
         if (chance(1))
             return "\" spaced\"";
+        if (chance(1))
+            return "\"\x01utrecht\"";
         return words.at(below(int(words.size())));
     }
 
@@ -123,7 +122,7 @@ private:
 
 } // namespace
 
-class TestOnePass : public QObject
+class TestCtmStream : public QObject
 {
     Q_OBJECT
 
@@ -131,31 +130,22 @@ private Q_SLOTS:
     void sameAsWhole();
 };
 
-void TestOnePass::sameAsWhole()
+void TestCtmStream::sameAsWhole()
 {
-    int passes = 0;
     for (quint32 seed = 1; seed <= 150; ++seed) {
         Generator g(seed);
         TempFolder dir;
         const QString list = dir.write(u"list.txt"_s, g.list());
         Session held;
-        Session streamed;
+        Session stream;
         held.readWordList(list);
-        streamed.readWordList(list);
+        stream.readWordList(list);
         // Several transcripts in a row, as one run of velkaro-cli: the state
         // carries over.
         for (int t = 0; t < 3; ++t) {
             const QString in = dir.write(u"t%1.ctm"_s.arg(t), g.transcript());
             const Result expected = whole(held, in, dir.path(u"whole.ctm"_s));
-            bool wholeFile = false;
-            const Result got = onePass(streamed, in, dir.path(u"pass.ctm"_s), 1 + g.below(80), &wholeFile);
-            if (wholeFile) {
-                // The pass leaves such a transcript to the caller, who takes
-                // it whole: so does the test.
-                whole(streamed, in, dir.path(u"pass.ctm"_s));
-                continue;
-            }
-            ++passes;
+            const Result got = streamed(stream, in, dir.path(u"pass.ctm"_s), 1 + g.below(80));
             const QByteArray where = "seed " + QByteArray::number(seed) + ", transcript " + QByteArray::number(t);
             QVERIFY2(got.failure == expected.failure, where + ": " + got.failure.toUtf8() + " / " + expected.failure.toUtf8());
             QVERIFY2(got.rows == expected.rows, where.constData());
@@ -166,9 +156,7 @@ void TestOnePass::sameAsWhole()
             QFile::remove(dir.path(u"pass.ctm"_s));
         }
     }
-    // Most transcripts go through the pass itself, not its way out.
-    QVERIFY2(passes > 300, qPrintable(QString::number(passes)));
 }
 
-QTEST_GUILESS_MAIN(TestOnePass)
-#include "tst_onepass.moc"
+QTEST_GUILESS_MAIN(TestCtmStream)
+#include "tst_ctmstream.moc"

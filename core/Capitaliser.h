@@ -1,0 +1,93 @@
+#pragma once
+
+#include "WordSource.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <vector>
+
+class NameList;
+class SortedWordList;
+
+// Every rule of "Process", written once for every way a transcript is held
+// (see WordSource): where a word equals an entry of the capital-word list
+// when case is ignored, the entry's spelling is written over it.
+//
+// - Names first: at each position, the longest entry of several words (see
+//   NameList) whose words equal the words at this and the next positions of
+//   one run; each of those words gets its own word of the name, and none of
+//   them is looked at again.
+//     list "New York", "New York City", "York";  words "new york city"
+//     -> "New York City" (not "New York" + "city")
+// - Then a single word gets the spelling of its entry in `spellings`.
+// - An entry holding a NUL (a stray NUL byte in the word file, which the
+//   collation ignores) replaces nothing: written into a CTM line it would
+//   end the line there for every later reading.
+//
+// Whatever costs a collation is done once per distinct spelling of the
+// source, never per word.
+//
+// One Capitaliser serves one source, whose spelling numbers its caches
+// follow. It reads the lists only, so sources may be capitalised on several
+// threads at once, each with its own Capitaliser.
+class Capitaliser
+{
+public:
+    // Which list single words are looked up in.
+    //  - Selected: `spellings` are the unique words of the transcripts read
+    //    that the capital-word list knows, in its spelling (what "Process"
+    //    selects first).
+    //  - WholeList: `spellings` is the capital-word list itself, for a
+    //    transcript whose words were not gathered first (a streamed file).
+    //    A word gets the same spelling as through the selection: that is
+    //    the entry equal to the word that is also equal to the word without
+    //    the blanks around it, since the selection looked words up trimmed.
+    enum class Lookup { Selected, WholeList };
+
+    Capitaliser(const SortedWordList &spellings, Lookup lookup, const SortedWordList &deHoofd,
+                const NameList &names);
+
+    // Writes the spellings at the positions from `from` on. Returns the first
+    // position not settled: count(), or, while more words are to come, a
+    // position where a name may start whose words reach past those held.
+    // A failure of the source is raised; what was written before stays.
+    qsizetype capitalise(WordSource &words, qsizetype from = 0);
+
+    // Words written so far (also those that were spelled right already).
+    qsizetype written() const { return m_written; }
+
+    // The index in `spellings` of the entry equal to spelling `id`, as looked
+    // up (-1: none), or nothing when it was not looked up.
+    std::optional<qsizetype> entryLookedUp(qint32 id) const;
+
+private:
+    // The spelling to write for spelling `id` (null: none), and its entry.
+    QByteArrayView spellingFor(WordSource &words, qint32 id, qint32 *entry);
+    // The names that may start with spelling `id`, longest first.
+    const std::vector<qsizetype> &namesAt(WordSource &words, qint32 id);
+    // Writes the longest of the names `candidates` that matches from
+    // `first` on; returns how many words it took (0: none matched).
+    qsizetype writeName(WordSource &words, const std::vector<qsizetype> &candidates, qsizetype first);
+    // The spelling at `position`, or noWord also where the position cannot
+    // be read: looking ahead for a name must not fail where the rules have
+    // not got yet.
+    static qint32 spellingIfAny(WordSource &words, qsizetype position);
+    void growTo(qsizetype spellingCount);
+
+    const SortedWordList &m_spellings;
+    const Lookup m_lookup;
+    const SortedWordList &m_deHoofd;
+    const NameList &m_names;
+    qsizetype m_written = 0;
+
+    // Per spelling of the source: whether it was looked up, its entry, the
+    // entry's spelling as UTF-8 (null: nothing to write), the names it may
+    // start.
+    static constexpr qint32 notLookedUp = -2;
+    std::vector<qint32> m_entry;
+    std::vector<QByteArray> m_entrySpelling;
+    std::vector<const std::vector<qsizetype> *> m_nameStarts;
+    // Each name's words as UTF-8, made when a name is first written.
+    std::vector<std::vector<QByteArray>> m_nameWords;
+};

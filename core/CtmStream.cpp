@@ -1,0 +1,268 @@
+#include "CtmStream.h"
+
+#include "AtomicFile.h"
+#include "NameList.h"
+#include "SortedWordList.h"
+#include "TextLines.h"
+#include "VelkaroError.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The end of the last complete line in [start, size): just after its break;
+// `start` when there is none. A CR at the very end may still be followed by
+// the LF of the next read. [start, searched) is known to hold no break, so
+// that a line of a gigabyte is not searched again after every read.
+qsizetype endOfCompleteLines(const char *bytes, qsizetype start, qsizetype searched, qsizetype size, bool atEnd)
+{
+    if (atEnd)
+        return size;
+    for (qsizetype p = size - 1; p >= std::max(start, searched); --p) {
+        if (bytes[p] == '\n')
+            return p + 1;
+        if (bytes[p] == '\r' && p < size - 1)
+            return p + 1;
+    }
+    return start;
+}
+
+} // namespace
+
+std::optional<qsizetype> CtmStream::Words::entryOf(QStringView word) const
+{
+    const qint32 id = spellings.find(word.toUtf8());
+    if (id < 0 || size_t(id) >= entries.size() || entries[size_t(id)] == notLookedUp)
+        return std::nullopt;
+    return entries[size_t(id)];
+}
+
+CtmStream::CtmStream(const SortedWordList &deHoofd, const NameList &names)
+    : m_deHoofd(deHoofd)
+    , m_capitaliser(deHoofd, Capitaliser::Lookup::WholeList, deHoofd, names)
+{
+}
+
+CtmStream::~CtmStream() = default;
+
+bool CtmStream::sameRun(qsizetype a, qsizetype b)
+{
+    return m_ctm.fileAndChannel(m_lines[size_t(a)]) == m_ctm.fileAndChannel(m_lines[size_t(b)]);
+}
+
+void CtmStream::put(QByteArrayView line)
+{
+    if (m_writeFailure || !m_writer)
+        return;
+    try {
+        m_writer->line(line);
+    } catch (...) {
+        m_writeFailure = std::current_exception();
+    }
+}
+
+void CtmStream::writeLinesUpTo(qsizetype position)
+{
+    for (; m_nextToWrite < position; ++m_nextToWrite)
+        put(m_lines[size_t(m_nextToWrite)]);
+}
+
+void CtmStream::replace(qsizetype position, QByteArrayView spelling, const Match &)
+{
+    writeLinesUpTo(position);
+    m_rebuilt.clear();
+    m_ctm.rebuild(m_lines[size_t(position)], m_separator, spelling, m_rebuilt);
+    put(QByteArrayView(m_rebuilt.data(), qsizetype(m_rebuilt.size())));
+    m_nextToWrite = position + 1;
+}
+
+void CtmStream::openOutput(const QString &output, TextFile::Format format, qint64 inputSize)
+{
+    if (output.isEmpty())
+        return;
+    try {
+        m_file = std::make_unique<AtomicFile>(output, AtomicFile::WriteFailure::StreamWriteError);
+        // About the input's size: a small file costs no megabyte of memory.
+        m_writer.emplace(*m_file, format,
+                         inputSize < 0 ? -1 : qsizetype(std::min<qint64>(inputSize + inputSize / 8 + 64, qint64(1) << 30)));
+    } catch (...) {
+        m_writeFailure = std::current_exception();
+    }
+}
+
+void CtmStream::readMore(const QString &input, qint64 inputSize)
+{
+    // As much as is left (plus one, to see the end), up to a read.
+    const qsizetype want = inputSize < 0
+        ? m_readSize
+        : qsizetype(std::min<qint64>(m_readSize, std::max<qint64>(inputSize - m_total, 0) + 1));
+    const qsizetype needed = m_size + want + 64;
+    if (needed > m_capacity) {
+        // Uninitialised: a megabyte of zeros costs a tiny file more than its
+        // whole job.
+        const qsizetype grown = std::max(needed, m_capacity * 2);
+        std::unique_ptr<char[]> larger;
+        try {
+            larger.reset(new char[size_t(grown)]);
+        } catch (const std::bad_alloc &) {
+            // A line that never ends (/dev/zero) outgrows what the process
+            // may hold.
+            throw VelkaroError::notEnoughMemory(input);
+        }
+        if (m_capacity)
+            std::memcpy(larger.get(), m_buffer.get(), size_t(m_capacity));
+        m_buffer = std::move(larger);
+        m_capacity = grown;
+    }
+    const qint64 n = m_in->read(m_buffer.get() + m_size, want);
+    m_total += n;
+    m_atEnd = n == 0;
+    m_size += n;
+    std::memset(m_buffer.get() + m_size, ' ', 64);
+}
+
+qsizetype CtmStream::skipByteOrderMark() const
+{
+    // Only the file's first byte-order mark is skipped.
+    return m_size >= 3 && std::memcmp(m_buffer.get(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+bool CtmStream::findWords(Outcome &outcome)
+{
+    // In batches, as Transcript::findWords does: a batch's slots in the
+    // spelling table are fetched into cache before it is looked up, so that
+    // rare words do not each wait for memory in turn.
+    m_words.assign(m_lines.size(), WordSource::noWord);
+    constexpr size_t batch = 16;
+    QByteArrayView found[batch];
+    quint64 hashes[batch];
+    for (size_t first = 0; first < m_lines.size(); first += batch) {
+        const size_t count = std::min(batch, m_lines.size() - first);
+        size_t got = 0;
+        try {
+            for (; got < count; ++got) {
+                found[got] = m_ctm.word(m_lines[first + got], &m_decoded[got], true);
+                hashes[got] = SpellingTable::hash(found[got]);
+                m_spellings.prefetch(hashes[got]);
+            }
+        } catch (...) {
+            // The lines before the short one still count.
+            m_shortLine = std::current_exception();
+            outcome.words += qsizetype(first + got);
+        }
+        for (size_t j = 0; j < got; ++j)
+            m_words[first + j] = m_spellings.intern(found[j], hashes[j]);
+        if (m_shortLine)
+            return false;
+    }
+    return true;
+}
+
+qsizetype CtmStream::capitalisePiece(Outcome &outcome, qsizetype end)
+{
+    if (!m_separatorKnown && !m_lines.empty()) {
+        m_separator = m_lines.front().contains('\t') ? '\t' : ' ';
+        outcome.separator = QChar(m_separator);
+        m_separatorKnown = true;
+    }
+    // The words first, in file order, so that spellings are numbered in the
+    // order met; then the rules, which write what they change.
+    if (!findWords(outcome))
+        return end;
+    m_nextToWrite = 0;
+    const qsizetype settled = m_capitaliser.capitalise(*this);
+    writeLinesUpTo(settled);
+    outcome.words += settled;
+    // A name that may reach into the next piece starts it.
+    return settled == count() ? end : m_lines[size_t(settled)].data() - m_buffer.get();
+}
+
+void CtmStream::finish(Outcome &outcome)
+{
+    outcome.rewritten = m_capitaliser.written();
+    if (m_shortLine) {
+        outcome.failure = m_shortLine;
+    } else if (!m_writeFailure && m_writer) {
+        try {
+            m_writer->flush();
+            m_file->commit();
+        } catch (...) {
+            m_writeFailure = std::current_exception();
+        }
+    }
+    if (!outcome.failure && m_writeFailure) {
+        outcome.failure = m_writeFailure;
+        outcome.failedWriting = true;
+    }
+    outcome.seen.entries.resize(size_t(m_spellings.count()), Words::notLookedUp);
+    for (qint32 id = 0; id < m_spellings.count(); ++id) {
+        if (const std::optional<qsizetype> entry = m_capitaliser.entryLookedUp(id))
+            outcome.seen.entries[size_t(id)] = qint32(*entry);
+    }
+    outcome.seen.spellings = std::move(m_spellings);
+}
+
+CtmStream::Outcome CtmStream::run(const QString &input, const QString &output, TextFile::Format format)
+{
+    Outcome outcome;
+    qint64 inputSize = -1;
+    try {
+        m_in.emplace(input);
+        // -1 for a named pipe, which has no size up front.
+        inputSize = m_in->size();
+    } catch (...) {
+        outcome.failure = std::current_exception();
+        return outcome;
+    }
+    // Created before the reading only to have it ready.
+    openOutput(output, format, inputSize);
+
+    bool atStart = true;
+    while (true) {
+        if (!m_atEnd) {
+            try {
+                readMore(input, inputSize);
+            } catch (...) {
+                // As reading the file whole: refused, nothing of it counts.
+                outcome.failure = std::current_exception();
+                outcome.words = 0;
+                return outcome;
+            }
+        }
+        qsizetype start = 0;
+        if (atStart) {
+            if (m_size < 3 && !m_atEnd)
+                continue;
+            start = skipByteOrderMark();
+        }
+        const qsizetype end = endOfCompleteLines(m_buffer.get(), start, m_searched, m_size, m_atEnd);
+        if (end == start && !m_atEnd) {
+            // A line longer than what was read: read on. Its last byte, a
+            // CR, may yet end it.
+            m_searched = m_size - 1;
+            continue;
+        }
+        m_searched = 0;
+
+        m_lines.clear();
+        if (!TextLines::cutInto(QByteArrayView(m_buffer.get() + start, end - start), m_lines)) {
+            outcome.failure = std::make_exception_ptr(VelkaroError(noMappingMessage()));
+            outcome.words = 0;
+            return outcome;
+        }
+        if (atStart && m_atEnd && m_lines.empty() && !m_shortLine) {
+            // No line at all: deciding the separator finds no line 0.
+            m_shortLine = std::make_exception_ptr(VelkaroError::listIndexOutOfBounds(0));
+        }
+        atStart = false;
+
+        const qsizetype consumed = m_shortLine ? end : capitalisePiece(outcome, end);
+        if (m_atEnd && consumed == m_size)
+            break;
+        std::memmove(m_buffer.get(), m_buffer.get() + consumed, size_t(m_size - consumed));
+        m_size -= consumed;
+    }
+    finish(outcome);
+    return outcome;
+}

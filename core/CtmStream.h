@@ -1,0 +1,132 @@
+#pragma once
+
+#include "BulkMemory.h"
+#include "Capitaliser.h"
+#include "CtmLine.h"
+#include "SpellingTable.h"
+#include "TextFile.h"
+#include "WordSource.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AtomicFile;
+class NameList;
+class SortedWordList;
+
+// A CTM file capitalised while it streams from its file to its output, a
+// megabyte at a time, so that no transcript is ever held whole: what
+// velkaro-cli does with a file it only has to write. The bytes written are
+// those that opening, processing and saving it held whole would write (the
+// rules are the Capitaliser's either way; see its WholeList look-up).
+//
+// It reads only the list, so several may run at once, one a thread.
+class CtmStream : private WordSource
+{
+public:
+    CtmStream(const SortedWordList &deHoofd, const NameList &names);
+    ~CtmStream() override;
+
+    // What the stream leaves for the session to take in: every distinct
+    // spelling read, in the order met, and for each the index of its entry
+    // in the list as looked up (-1: none; notLookedUp).
+    struct Words
+    {
+        static constexpr qint32 notLookedUp = -2;
+        SpellingTable spellings;
+        std::vector<qint32> entries;
+        // The entry of a spelling the stream looked up, or nothing.
+        std::optional<qsizetype> entryOf(QStringView word) const;
+    };
+
+    struct Outcome
+    {
+        // Lines whose word was read, as far as the reading got.
+        qsizetype words = 0;
+        // Lines rewritten: the fifth statistics row.
+        qsizetype rewritten = 0;
+        // Tab when the first line holds one, else space.
+        QChar separator = u' ';
+        // What stopped the stream: while reading (the words up to the first
+        // line short of fields count), or while writing (after the words
+        // were all read and judged).
+        std::exception_ptr failure;
+        bool failedWriting = false;
+        // The spellings read and their entries, for the session.
+        Words seen;
+    };
+    // Reads `input` (a file) and writes `output` through the one atomic
+    // writer in `format`; with an empty `output` nothing is written.
+    Outcome run(const QString &input, const QString &output, TextFile::Format format);
+
+    // How much is read at a time (a megabyte unless set; the tests set a
+    // few bytes, so that lines and names fall across the pieces).
+    void setReadSize(qsizetype bytes) { m_readSize = bytes; }
+
+private:
+    // The piece held now, as the rules see it.
+    qsizetype count() const override { return qsizetype(m_lines.size()); }
+    bool moreToCome() const override { return !m_atEnd; }
+    qint32 spelling(qsizetype position) override { return m_words[size_t(position)]; }
+    QByteArrayView spellingText(qint32 id) const override { return m_spellings.utf8(id); }
+    qsizetype spellingCount() const override { return m_spellings.count(); }
+    bool sameRun(qsizetype a, qsizetype b) override;
+    void replace(qsizetype position, QByteArrayView spelling, const Match &match) override;
+
+    // The steps of a run.
+    void openOutput(const QString &output, TextFile::Format format, qint64 inputSize);
+    void readMore(const QString &input, qint64 inputSize);
+    qsizetype skipByteOrderMark() const;
+    // Finds the words of the piece's lines; false at a line short of fields.
+    bool findWords(Outcome &outcome);
+    // Capitalises and writes the piece; returns the bytes it settled.
+    qsizetype capitalisePiece(Outcome &outcome, qsizetype end);
+    void writeLinesUpTo(qsizetype position);
+    void put(QByteArrayView line);
+    void finish(Outcome &outcome);
+
+    const SortedWordList &m_deHoofd;
+    Capitaliser m_capitaliser;
+    SpellingTable m_spellings;
+    qsizetype m_readSize = qsizetype(1) << 20;
+
+    std::optional<TextFile::InputFile> m_in;
+    std::unique_ptr<AtomicFile> m_file;
+    std::optional<TextFile::LineWriter> m_writer;
+    // A failure to create or write the output counts after the reading,
+    // as it would on saving.
+    std::exception_ptr m_writeFailure;
+
+    // What was read and not yet settled; 64 bytes to spare after it, so
+    // that any line's first 64 can be read (see LineFields::scan).
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_capacity = 0;
+    qsizetype m_size = 0;
+    // [0, m_searched) is known to hold no line break.
+    qsizetype m_searched = 0;
+    qint64 m_total = 0;
+    bool m_atEnd = false;
+
+    // The piece: its lines, each line's spelling number, the next line to
+    // write.
+    BulkMemory::Vector<QByteArrayView> m_lines;
+    std::vector<qint32> m_words;
+    qsizetype m_nextToWrite = 0;
+    char m_separator = ' ';
+    bool m_separatorKnown = false;
+    // The first line short of fields: reading goes on only to check the
+    // rest is well-formed, since a malformed file is refused whole.
+    std::exception_ptr m_shortLine;
+
+    CtmLine m_ctm;
+    std::string m_rebuilt;
+    QByteArray m_decoded[16];
+};

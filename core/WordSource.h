@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+// What the capitalisation rules see of a transcript, however it is held: a
+// run of word positions, each with the number of its spelling, and the
+// means to write another spelling over one. A CTM file read a piece at a
+// time, a CTM transcript held whole and the words of an STM or subtitle
+// text are all word sources (CtmStream, Transcript, TextTranscript's words).
+//
+// A position may hold no word (a comment line under NIST's rules); a name's
+// words must then stand at consecutive positions of one run (one file and
+// channel of a CTM, one line of a text).
+class WordSource
+{
+public:
+    // What a word was written for: the list entry that matched it, the
+    // number of words it took (more than one for a name), and whether it
+    // was a name. `entry` indexes the list the rules looked single words up
+    // in, or for a name the capital-word list.
+    struct Match
+    {
+        qint32 entry = -1;
+        qint32 words = 1;
+        bool name = false;
+    };
+
+    virtual ~WordSource() = default;
+
+    // The positions held now: 0 .. count() - 1.
+    virtual qsizetype count() const = 0;
+    // Whether more words follow those held: a streamed file's next piece,
+    // which a name that starts near the end of this one may reach into.
+    virtual bool moreToCome() const { return false; }
+
+    // The number of the spelling at `position`, or noWord where the position
+    // holds none. May raise the error of a malformed line; the rules stop
+    // there and what they wrote before stays written.
+    static constexpr qint32 noWord = -1;
+    virtual qint32 spelling(qsizetype position) = 0;
+    // Spelling `id` as UTF-8, and how many spellings there are so far.
+    virtual QByteArrayView spellingText(qint32 id) const = 0;
+    virtual qsizetype spellingCount() const = 0;
+
+    // Whether two positions belong to one run.
+    virtual bool sameRun(qsizetype a, qsizetype b) = 0;
+
+    // Writes `spelling` (UTF-8) over the word at `position`. Positions come
+    // in increasing order; the words of a name in turn, with one `match`.
+    virtual void replace(qsizetype position, QByteArrayView spelling, const Match &match) = 0;
+};
