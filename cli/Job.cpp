@@ -5,7 +5,6 @@
 #include "Report.h"
 #include "Session.h"
 #include "StandardStreams.h"
-#include "TextSession.h"
 #include "TextTranscript.h"
 #include "UnifiedDiff.h"
 
@@ -25,10 +24,9 @@ TextTranscript::Kind kindOf(Plan::Format format)
 
 } // namespace
 
-Job::Job(const Plan &plan, Session &session, TextSession &textSession, Report *report)
+Job::Job(const Plan &plan, Session &session, Report *report)
     : m_plan(plan)
     , m_session(session)
-    , m_textSession(textSession)
     , m_report(report)
 {
 }
@@ -119,15 +117,10 @@ Job::Outcome Job::runText(const QString &transcript, const QString &input, const
 {
     Outcome outcome;
     TextTranscript text = TextTranscript::read(input, kindOf(m_plan.formatOf(transcript)));
-    m_textSession.openTranscript(text);
-    outcome.rows[0] = m_textSession.wordCount();
-    outcome.rows[1] = m_textSession.uniqueWords().count();
-    outcome.rows[2] = m_session.deHoofd().count();
-    outcome.rows[3] = m_textSession.selectUniqueWords(m_session.deHoofd()).size();
-    std::vector<TextSession::WordChange> changes;
-    outcome.rows[4] = m_textSession.replaceWords(text, m_session.deHoofd(), m_report ? &changes : nullptr);
+    const Session::ProcessedText done = m_session.processText(text, m_report != nullptr);
+    std::copy(std::begin(done.rows), std::end(done.rows), outcome.rows);
     if (m_report)
-        m_report->addText(transcript, outcome.rows, changes);
+        m_report->addText(transcript, outcome.rows, done.changes);
 
     if (m_plan.writes())
         text.save(output);

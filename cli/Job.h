@@ -10,7 +10,6 @@
 #include <optional>
 
 class Report;
-class TextSession;
 
 // One transcript of a run, taken through the verbs a window user would
 // use: opened (from its file or standard input), processed, and then
@@ -20,7 +19,7 @@ class Job
 {
 public:
     // `report`, when given, gets each transcript's outcome.
-    Job(const Plan &plan, Session &session, TextSession &textSession, Report *report = nullptr);
+    Job(const Plan &plan, Session &session, Report *report = nullptr);
     ~Job();
 
     // A transcript streamed ahead of its turn by a worker thread: a stream
@@ -53,6 +52,5 @@ private:
 
     const Plan &m_plan;
     Session &m_session;
-    TextSession &m_textSession;
     Report *m_report;
 };

@@ -77,13 +77,13 @@ void Report::addCtm(const QString &transcript, const qsizetype (&rows)[5], const
 }
 
 void Report::addText(const QString &transcript, const qsizetype (&rows)[5],
-                     const std::vector<TextSession::WordChange> &changes)
+                     const std::vector<Session::WordChange> &changes)
 {
     std::vector<Entry> entries;
     QHash<QString, size_t> index;
     std::vector<QByteArray> text;
     text.reserve(changes.size() * 2);
-    for (const TextSession::WordChange &change : changes) {
+    for (const Session::WordChange &change : changes) {
         auto known = index.constFind(change.entry);
         if (known == index.constEnd()) {
             known = index.insert(change.entry, entries.size());

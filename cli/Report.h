@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Session.h"
-#include "TextSession.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,7 +29,7 @@ public:
     void addCtm(const QString &transcript, const qsizetype (&rows)[5], const Session &session,
                 const Session::Replacements &done);
     void addText(const QString &transcript, const qsizetype (&rows)[5],
-                 const std::vector<TextSession::WordChange> &changes);
+                 const std::vector<Session::WordChange> &changes);
     // Through the one atomic writer.
     void write(const QString &fileName) const;
 

@@ -13,7 +13,6 @@
 #include "RiskCheck.h"
 #include "Session.h"
 #include "StandardStreams.h"
-#include "TextSession.h"
 #include "VelkaroError.h"
 #include "WordDictionary.h"
 
@@ -157,8 +156,7 @@ int main(int argc, char *argv[])
     // With several transcripts a failing one names itself and the run goes
     // on; the count of failures comes last.
     const bool several = plan->transcripts.size() > 1;
-    TextSession textSession;
-    Job job(*plan, session, textSession, plan->report.isEmpty() ? nullptr : &report);
+    Job job(*plan, session, plan->report.isEmpty() ? nullptr : &report);
     // Worker threads run the transcripts' passes ahead, a few at a time;
     // each is taken in, printed or reported here, in order, as one job would.
     Ahead ahead(job, plan->transcripts, several ? plan->jobs : 1);

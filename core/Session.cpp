@@ -4,8 +4,12 @@
 #include "Capitaliser.h"
 #include "FileNames.h"
 #include "NameList.h"
+#include "SpellingTable.h"
+#include "TextTranscript.h"
 #include "VelkaroError.h"
 #include "WordComparison.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -53,6 +57,53 @@ private:
     qint32 m_namePart = 0;
 };
 
+// The words of a text as the rules see them: a position a word, a run a
+// line. What the rules write is kept per word and written into the text
+// afterwards, a line at a time.
+class TextWords : public WordSource
+{
+public:
+    TextWords(const TextTranscript &transcript, const SortedWordList &spellings, const SortedWordList &deHoofd,
+              std::vector<Session::WordChange> *changes)
+        : m_transcript(transcript)
+        , m_spellings(spellings)
+        , m_deHoofd(deHoofd)
+        , m_changes(changes)
+        , m_ids(size_t(transcript.wordCount()))
+        , m_written(size_t(transcript.wordCount()))
+    {
+        for (qsizetype k = 0; k < transcript.wordCount(); ++k)
+            m_ids[size_t(k)] = m_table.intern(transcript.word(k).toUtf8());
+    }
+
+    qsizetype count() const override { return m_transcript.wordCount(); }
+    qint32 spelling(qsizetype k) override { return m_ids[size_t(k)]; }
+    QByteArrayView spellingText(qint32 id) const override { return m_table.utf8(id); }
+    qsizetype spellingCount() const override { return m_table.count(); }
+    bool sameRun(qsizetype a, qsizetype b) override { return m_transcript.lineOf(a) == m_transcript.lineOf(b); }
+    void replace(qsizetype k, QByteArrayView spelling, const Match &match) override
+    {
+        m_written[size_t(k)] = decodeUtf8(spelling);
+        if (m_changes) {
+            const QString entry = match.name ? m_deHoofd.at(match.entry) : m_spellings.at(match.entry);
+            m_changes->push_back(Session::WordChange{m_transcript.lineOf(k), m_transcript.word(k).toString(),
+                                                         m_written[size_t(k)], entry, match.name});
+        }
+    }
+
+    // The spelling written over word k, or null.
+    const QString &written(qsizetype k) const { return m_written[size_t(k)]; }
+
+private:
+    const TextTranscript &m_transcript;
+    const SortedWordList &m_spellings;
+    const SortedWordList &m_deHoofd;
+    std::vector<Session::WordChange> *m_changes;
+    SpellingTable m_table;
+    std::vector<qint32> m_ids;
+    std::vector<QString> m_written;
+};
+
 // Line i's word, or -1 for a line that has none (too few fields, or a
 // comment under the NIST rules).
 qint32 wordIfAny(Transcript &transcript, qsizetype i)
@@ -69,7 +120,8 @@ qint32 wordIfAny(Transcript &transcript, qsizetype i)
 
 void Session::listChanged()
 {
-    m_keptIndex.clear();
+    m_deWoorden.listChanged();
+    m_textWords.listChanged();
     m_names = std::make_unique<NameList>(m_deHoofd);
 }
 
@@ -124,23 +176,21 @@ void Session::openTranscript(Transcript transcript)
     m_deCTM = std::move(transcript);
     m_sep = m_deCTM.separator();
     const Transcript::WordsFound found = m_deCTM.findWords();
-    m_deWoordenCount += found.words;
-    m_deWoordenU.addAll(m_deCTM.spellings());
+    m_deWoorden.add(found.words, m_deCTM.spellings());
     if (found.failure)
         std::rethrow_exception(found.failure);
 }
 
 void Session::takeIn(const CtmStream::Outcome &streamed, qsizetype (&rows)[5])
 {
-    m_deWoordenCount += streamed.words;
-    m_deWoordenU.addAll(streamed.seen.spellings.all());
+    m_deWoorden.add(streamed.words, streamed.seen.spellings.all());
     if (streamed.failure && !streamed.failedWriting)
         std::rethrow_exception(streamed.failure);
     // The transcript was not kept: nothing is left to save or process again.
     m_deCTM = Transcript();
     m_sep = streamed.separator;
-    rows[0] = m_deWoordenCount;
-    rows[1] = m_deWoordenU.count();
+    rows[0] = deWoordenCount();
+    rows[1] = deWoordenU().count();
     rows[2] = m_deHoofd.count();
     rows[3] = selectUniqueWords([&streamed](QStringView word) { return streamed.seen.entryOf(word); }).size();
     rows[4] = streamed.rewritten;
@@ -148,47 +198,56 @@ void Session::takeIn(const CtmStream::Outcome &streamed, qsizetype (&rows)[5])
         std::rethrow_exception(streamed.failure);
 }
 
-QStringList Session::selectUniqueWords(const std::function<std::optional<qsizetype>(QStringView)> &known)
-{
-    // Built anew rather than deleted one by one; sorting is off meanwhile,
-    // so two words that trim to one entry both stay.
-    QStringList kept;
-    QStringList shown;
-    for (qsizetype i = 0; i < m_deWoordenU.count(); ++i) {
-        const QStringView word = trimBlanks(m_deWoordenU.view(i));
-        std::optional<qsizetype> answer;
-        if (known)
-            answer = known(word);
-        if (!answer) {
-            if (const auto kept = m_keptIndex.constFind(word.toString()); kept != m_keptIndex.cend())
-                answer = *kept;
-        }
-        const qsizetype found = answer ? *answer : m_deHoofd.indexOf(word);
-        // A spelling holding a NUL (a stray NUL byte in the word file, which
-        // the collation ignores) would end the rewritten line there for every
-        // later reading, and the fields after the word would be lost.
-        if (found < 0 || m_deHoofd.view(found).contains(QChar(0)))
-            continue;
-        kept.append(m_deHoofd.at(found));
-        m_keptIndex.insert(kept.last(), found);
-        shown.append(word.toString());
-    }
-    m_deWoordenU.setSorted(false);
-    m_deWoordenU.assign(kept);
-    m_deWoordenU.setSorted(true);
-    return shown;
-}
-
 Session::Replacements Session::replaceWords()
 {
     Replacements done;
     HeldWords words(m_deCTM, m_deCTM.separator(), done);
-    Capitaliser rules(m_deWoordenU, Capitaliser::Lookup::Selected, m_deHoofd, *m_names);
+    Capitaliser rules(deWoordenU(), Capitaliser::Lookup::Selected, m_deHoofd, *m_names);
     try {
         rules.capitalise(words);
     } catch (...) {
         done.failure = std::current_exception();
     }
+    return done;
+}
+
+void Session::openText(const TextTranscript &text)
+{
+    // Each distinct spelling goes to the sorted list once, in the order met,
+    // which keeps the first of equal words as adding each word would.
+    QHash<QStringView, bool> met;
+    QStringList spellings;
+    for (qsizetype k = 0; k < text.wordCount(); ++k) {
+        const QStringView word = text.word(k);
+        bool &seen = met[word];
+        if (!seen)
+            spellings.append(word.toString());
+        seen = true;
+    }
+    m_textWords.add(text.wordCount(), spellings);
+}
+
+qsizetype Session::replaceTextWords(TextTranscript &text, std::vector<WordChange> *changes) const
+{
+    Capitaliser rules(m_textWords.unique(), Capitaliser::Lookup::Selected, m_deHoofd, *m_names);
+    TextWords words(text, m_textWords.unique(), m_deHoofd, changes);
+    rules.capitalise(words);
+    qsizetype next = 0;
+    return text.replaceWords([&](qsizetype, const QList<QStringView> &lineWords, QStringList &spellings) {
+        for (qsizetype k = 0; k < lineWords.size(); ++k)
+            spellings[k] = words.written(next++);
+    });
+}
+
+Session::ProcessedText Session::processText(TextTranscript &text, bool keepChanges)
+{
+    ProcessedText done;
+    openText(text);
+    done.rows[0] = m_textWords.count();
+    done.rows[1] = m_textWords.unique().count();
+    done.rows[2] = m_deHoofd.count();
+    done.rows[3] = selectUniqueTextWords().size();
+    done.rows[4] = replaceTextWords(text, keepChanges ? &done.changes : nullptr);
     return done;
 }
 
@@ -278,7 +337,7 @@ Session::Context Session::contextOf(qsizetype line, int around)
 
 QString Session::matchText(const Match &match) const
 {
-    return match.name ? m_deHoofd.at(match.entry) : m_deWoordenU.at(match.entry);
+    return match.name ? m_deHoofd.at(match.entry) : deWoordenU().at(match.entry);
 }
 
 namespace Statistics {

@@ -5,8 +5,8 @@
 #include "SortedWordList.h"
 #include "TextFile.h"
 #include "Transcript.h"
+#include "WordTally.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +32,8 @@ QString description(int row);
 // The state is the program's: the capital-word list (deHoofd), the
 // transcript last opened (deCTM), every word read since the start (deWoorden,
 // counted) and the distinct ones (deWoordenU).
+class TextTranscript;
+
 class Session
 {
 public:
@@ -68,7 +70,7 @@ public:
     // `known`, when given, may already know a word's index in the list
     // (one pass looked every word up as it went); it answers nothing for the
     // words it does not know.
-    QStringList selectUniqueWords(const std::function<std::optional<qsizetype>(QStringView)> &known = {});
+    QStringList selectUniqueWords(const WordTally::Known &known = {}) { return m_deWoorden.select(m_deHoofd, known); }
 
     // Writes the capital-word list's spelling into the transcript. First,
     // at each line, the longest name of the list (an entry of two or more
@@ -131,6 +133,34 @@ public:
         m_deCTM.save(fileName, format);
     }
 
+    // --- Texts (STM, SRT, WebVTT), on the same terms, counted in words and
+    // apart from the CTM transcripts (velkaro-cli)
+
+    // Every word of the text counts; the distinct ones gather.
+    void openText(const TextTranscript &text);
+    const WordTally &textWords() const { return m_textWords; }
+    QStringList selectUniqueTextWords() { return m_textWords.select(m_deHoofd); }
+    // Writes the list's names (matched against runs of words within a line)
+    // and the kept spellings into the text; returns how many words that was
+    // (also those that were spelled right already). `changes`, when given,
+    // gets each word written, with what matched it.
+    struct WordChange
+    {
+        qsizetype line; // of the file, from 0
+        QString before;
+        QString after;
+        QString entry; // the list's word or name that matched
+        bool name;
+    };
+    qsizetype replaceTextWords(TextTranscript &text, std::vector<WordChange> *changes = nullptr) const;
+    // Open, select and replace: the five rows.
+    struct ProcessedText
+    {
+        qsizetype rows[Statistics::rowCount] = {};
+        std::vector<WordChange> changes; // when asked for
+    };
+    ProcessedText processText(TextTranscript &text, bool keepChanges);
+
     // --- A CTM file opened, processed and saved in one go (velkaro-cli)
 
     struct CtmFile
@@ -165,8 +195,8 @@ public:
 
     const SortedWordList &deHoofd() const { return m_deHoofd; }
     const Transcript &deCTM() const { return m_deCTM; }
-    qsizetype deWoordenCount() const { return m_deWoordenCount; }
-    const SortedWordList &deWoordenU() const { return m_deWoordenU; }
+    qsizetype deWoordenCount() const { return m_deWoorden.count(); }
+    const SortedWordList &deWoordenU() const { return m_deWoorden.unique(); }
     // The separator found in the first line of the transcript last read.
     QChar sep() const { return m_sep; }
 
@@ -178,13 +208,10 @@ private:
     // The list's names, made again whenever it changes.
     std::unique_ptr<NameList> m_names = std::make_unique<NameList>(m_deHoofd);
     Transcript m_deCTM;
-    // Only the number of the words read is ever used, so no copies are kept.
-    qsizetype m_deWoordenCount = 0;
-    SortedWordList m_deWoordenU;
-    // The list index of each word that selectUniqueWords kept, by its text:
-    // those words stay in deWoordenU and are looked up again for every
-    // later transcript, which with a thousand transcripts took most of the
-    // lookups. Emptied whenever deHoofd changes.
-    QHash<QString, qsizetype> m_keptIndex;
+    // deWoorden, counted (only the number of the words read is ever used),
+    // and deWoordenU.
+    WordTally m_deWoorden;
+    // The words of the texts (STM, SRT, WebVTT) opened, counted apart.
+    WordTally m_textWords;
     QChar m_sep = u' ';
 };

@@ -4,7 +4,6 @@
 #include "Session.h"
 #include "TestFixture.h"
 #include "TextFile.h"
-#include "TextSession.h"
 #include "TextTranscript.h"
 #include "Transcript.h"
 
@@ -61,7 +60,7 @@ private Q_SLOTS:
     void unchangedTextKeepsEveryByte();
     void replacingKeepsTheRestOfTheLine();
     void malformedTextIsRefused();
-    void textSessionCountsLikeSession();
+    void textWordsCountLikeTranscriptWords();
     void namesMatchWithinALine();
 
     void nistLines_data();
@@ -181,27 +180,26 @@ void TestTranscriptFormats::malformedTextIsRefused()
                 .startsWith(u"Cannot open file \""_s + missing + u"\". "_s));
 }
 
-void TestTranscriptFormats::textSessionCountsLikeSession()
+void TestTranscriptFormats::textWordsCountLikeTranscriptWords()
 {
     TempFolder dir;
     Session session;
     session.readWordList(dir.write(u"list.txt"_s, "Utrecht\nAnna\n"));
-    TextSession words;
     TextTranscript first = fromBytes("1\n00:00:01,000 --> 00:00:02,000\nutrecht UTRECHT en anna\n", Kind::Srt);
-    words.openTranscript(first);
-    QCOMPARE(words.wordCount(), 4);
+    session.openText(first);
+    QCOMPARE(session.textWords().count(), 4);
     // Case ignored, the first spelling stays.
-    QCOMPARE(words.uniqueWords().entries(), (QStringList{u"anna"_s, u"en"_s, u"utrecht"_s}));
-    QCOMPARE(words.selectUniqueWords(session.deHoofd()), (QStringList{u"anna"_s, u"utrecht"_s}));
-    QCOMPARE(words.uniqueWords().entries(), (QStringList{u"Anna"_s, u"Utrecht"_s}));
-    QCOMPARE(words.replaceWords(first, session.deHoofd()), 3);
+    QCOMPARE(session.textWords().unique().entries(), (QStringList{u"anna"_s, u"en"_s, u"utrecht"_s}));
+    QCOMPARE(session.selectUniqueTextWords(), (QStringList{u"anna"_s, u"utrecht"_s}));
+    QCOMPARE(session.textWords().unique().entries(), (QStringList{u"Anna"_s, u"Utrecht"_s}));
+    QCOMPARE(session.replaceTextWords(first), 3);
     QCOMPARE(first.line(2), QByteArrayView("Utrecht Utrecht en Anna"));
 
     // A second transcript adds up, as the window's counts do.
     TextTranscript second = fromBytes("1\n00:00:01,000 --> 00:00:02,000\nde utrecht\n", Kind::Srt);
-    words.openTranscript(second);
-    QCOMPARE(words.wordCount(), 6);
-    QCOMPARE(words.uniqueWords().count(), 3);
+    session.openText(second);
+    QCOMPARE(session.textWords().count(), 6);
+    QCOMPARE(session.textWords().unique().count(), 3);
 }
 
 void TestTranscriptFormats::nistLines_data()
@@ -296,13 +294,12 @@ void TestTranscriptFormats::namesMatchWithinALine()
     TempFolder dir;
     Session session;
     session.readWordList(dir.write(u"list.txt"_s, "New York\nNew York City\nYork\n"));
-    TextSession words;
     TextTranscript t = fromBytes("1\n00:00:01,000 --> 00:00:02,000\nin new york city, new\nyork and <i>new york</i>\n",
                                  Kind::Srt);
-    words.openTranscript(t);
-    words.selectUniqueWords(session.deHoofd());
+    session.openText(t);
+    session.selectUniqueTextWords();
     // new york city (3), then "new" ends a line: only york (1), then new york (2).
-    QCOMPARE(words.replaceWords(t, session.deHoofd()), 6);
+    QCOMPARE(session.replaceTextWords(t), 6);
     QCOMPARE(t.bytes(), QByteArray("1\n00:00:01,000 --> 00:00:02,000\nin New York City, new\nYork and <i>New York</i>\n"));
 }
 
