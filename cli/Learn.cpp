@@ -136,7 +136,7 @@ int runLearn(const QStringList &arguments)
     try {
         SortedWordList list;
         list.assign(outcome.entries);
-        TextFile::write(fullName(parser.value(outputOption)), list);
+        list.save(fullName(parser.value(outputOption)));
     } catch (...) {
         return fail(QString());
     }

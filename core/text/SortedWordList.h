@@ -36,6 +36,8 @@ public:
         return m_entries[size_t(i)];
     }
     QStringList entries() const;
+    // Writes the entries, a line each, in order (as a word file).
+    void save(const QString &fileName) const;
 
     // Inserts at the sorted place and returns the index; an equal entry is
     // kept and its index returned. With sorting off: appends.

@@ -8,8 +8,9 @@ struct LearnReview;
 struct RiskReview;
 
 // The named display elements and dialogs of the main window, as the logic
-// sees them. The window, the recording test double and the command-line
-// companion each implement this; the logic writes nowhere else.
+// sees them. The window and the recording test double implement this; the
+// logic writes nowhere else. (velkaro-cli shows no window: it calls the
+// verbs of Session and prints their outcomes itself.)
 
 enum class Label { laFooter1, laFooter2, laFooter3, laFilenaam, laNumHLW, laIndex };
 enum class Edit { edTitel, edDescription, edLeesDir, edWoordfile, edZoek };

@@ -11,7 +11,7 @@ class QCollator;
 //
 // Every decision is the collator's own compare(). Lists find their way with
 // prefixKey(), a cheap guess at the order, and then confirm each answer
-// with compare(): see WordList.
+// with compare(): see SortedWordList.
 namespace WordComparison {
 
 const QCollator &collator();

@@ -3,12 +3,13 @@
 #include "TextLines.h"
 
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 
 #include <memory>
 
 class AtomicFile;
-class SortedWordList;
 
 // Transcripts and capital-word files are read and written whole, one entry a
 // line, always as UTF-8.
@@ -90,6 +91,8 @@ std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName);
 // complete, so a failing write leaves the file as it was.
 void write(const QString &fileName, const QStringList &lines, Format format = {});
 void write(const QString &fileName, const TextLines &lines, Format format = {});
-void write(const QString &fileName, const SortedWordList &list, Format format = {});
+// Line i is lineAt(i), for i from 0 to count - 1.
+void write(const QString &fileName, qsizetype count, const std::function<QStringView(qsizetype)> &lineAt,
+           Format format = {});
 
 } // namespace TextFile

@@ -67,9 +67,7 @@ public:
     // Narrows deWoordenU to the words the capital-word list knows, each now
     // in the list's spelling, and returns them as they stood before
     // (trimmed), in order.
-    // `known`, when given, may already know a word's index in the list
-    // (one pass looked every word up as it went); it answers nothing for the
-    // words it does not know.
+    // `known`: see WordTally::select.
     QStringList selectUniqueWords(const WordTally::Known &known = {}) { return m_deWoorden.select(m_deHoofd, known); }
 
     // Writes the capital-word list's spelling into the transcript. First,

@@ -2,7 +2,6 @@
 
 #include "AtomicFile.h"
 #include "FileNames.h"
-#include "SortedWordList.h"
 #include "VelkaroError.h"
 
 #include <QScopeGuard>
@@ -253,11 +252,12 @@ void write(const QString &fileName, const TextLines &lines, Format format)
     });
 }
 
-void write(const QString &fileName, const SortedWordList &list, Format format)
+void write(const QString &fileName, qsizetype count, const std::function<QStringView(qsizetype)> &lineAt,
+           Format format)
 {
-    writeFile(fileName, format, [&list](TextFile::LineWriter &writer) {
-        for (qsizetype i = 0; i < list.count(); ++i)
-            writer.line(list.view(i));
+    writeFile(fileName, format, [&](TextFile::LineWriter &writer) {
+        for (qsizetype i = 0; i < count; ++i)
+            writer.line(lineAt(i));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "SortedWordList.h"
 
+#include "TextFile.h"
 #include "TextLines.h"
 #include "VelkaroError.h"
 #include "WordComparison.h"
@@ -412,4 +413,9 @@ QString SortedWordList::text() const
         result += QLatin1StringView("\r\n");
     }
     return result;
+}
+
+void SortedWordList::save(const QString &fileName) const
+{
+    TextFile::write(fileName, count(), [this](qsizetype i) { return view(i); });
 }

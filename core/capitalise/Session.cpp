@@ -144,7 +144,7 @@ qsizetype Session::addWord(QStringView word)
 
 void Session::saveWordList(const QString &fileName) const
 {
-    TextFile::write(fileName, m_deHoofd);
+    m_deHoofd.save(fileName);
 }
 
 QStringList Session::leaveOut(const std::function<bool(QStringView)> &leave)
