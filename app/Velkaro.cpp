@@ -30,6 +30,8 @@ int main(int argc, char *argv[])
             parser.showHelp();
         if (parser.isSet(version))
             parser.showVersion();
+        if (parser.isSet(QStringLiteral("help-all")))
+            parser.process(plain);
     }
 
     QApplication application(argc, argv);

@@ -21,6 +21,7 @@ void TestAppEntry::printsWithoutADisplay_data()
     QTest::addColumn<QString>("printed");
     QTest::addRow("--help") << u"--help"_s << u"Usage: "_s;
     QTest::addRow("-h") << u"-h"_s << u"Usage: "_s;
+    QTest::addRow("--help-all") << u"--help-all"_s << u"Usage: "_s;
     QTest::addRow("--version") << u"--version"_s << u"Velkaro " VELKARO_VERSION "\n"_s;
     QTest::addRow("-v") << u"-v"_s << u"Velkaro " VELKARO_VERSION "\n"_s;
 }
