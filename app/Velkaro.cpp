@@ -7,21 +7,36 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velkaro"));
-    QApplication::setApplicationVersion(QStringLiteral(VELKARO_VERSION));
-    // Lets the desktop match the window to velkaro.desktop and its icon.
-    QApplication::setDesktopFileName(QStringLiteral("velkaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velkaro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELKARO_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Writes the capitals of your word list into CTM transcripts."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("Transcripts to open, as if chosen with Open (a desktop's "
-                                                "double-click on a .ctm file)."),
-                                 QStringLiteral("[FILE.ctm...]"));
+                                 QStringLiteral("The transcript to open, as if chosen with Open (a desktop's "
+                                                "double-click on a .ctm file). Of several, the first is opened "
+                                                "and the footer names the others."),
+                                 QStringLiteral("[FILE.ctm]"));
+    {
+        // --help and --version print and end before the window's application
+        // exists, so they need no display. Anything else is left to the
+        // parse below, after Qt has taken its own options (-platform ...).
+        QCoreApplication plain(argc, argv);
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(help))
+            parser.showHelp();
+        if (parser.isSet(version))
+            parser.showVersion();
+        if (parser.isSet(QStringLiteral("help-all")))
+            parser.process(plain);
+    }
+
+    QApplication application(argc, argv);
+    // Lets the desktop match the window to velkaro.desktop and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("velkaro"));
     parser.process(application);
 
     TformVelkaro formVelkaro;
@@ -32,6 +47,7 @@ int main(int argc, char *argv[])
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty())
         QTimer::singleShot(0, &formVelkaro, [&formVelkaro, files] { formVelkaro.openTranscripts(files); });
-    // Closing the window ends the loop with 0; nothing is asked or saved.
+    // Closing the window ends the loop with 0; a list with unsaved changes
+    // is asked about first.
     return QApplication::exec();
 }

@@ -145,6 +145,10 @@ void VelkaroSettingsLogic::btSlaInstellingenOpClick()
         throw VelkaroError(QStringLiteral("The settings file \"%1\" could not be read at start-up; correct "
                                           "or remove it and start Velkaro again")
                                .arg(deSettingXML));
+    // Applying the settings reads the word file they name again, which
+    // replaces the list in memory: unsaved words are asked about first.
+    if (FileNames::fileExists(m_display.editText(Edit::edWoordfile)) && !m_logic.mayDropWordList())
+        return;
 
     deSettings->Waarden()->setTitel(m_display.editText(Edit::edTitel));
     deSettings->Waarden()->setBeschrijving(m_display.editText(Edit::edDescription));

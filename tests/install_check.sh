@@ -26,7 +26,7 @@ check() { # description, expected, actual
 
 rc=0; desktop-file-validate "$prefix/share/applications/velkaro.desktop" || rc=$?
 check "desktop entry valid" 0 $rc
-check "desktop entry takes files" "velkaro %F" "$(sed -n 's/^Exec=//p' "$prefix/share/applications/velkaro.desktop")"
+check "desktop entry takes one file a window" "velkaro %f" "$(sed -n 's/^Exec=//p' "$prefix/share/applications/velkaro.desktop")"
 for size in 16 32 48 64 128 256; do
   rc=0; test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/velkaro.png" || rc=$?
   check "icon ${size}x${size} installed" 0 $rc

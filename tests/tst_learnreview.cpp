@@ -111,6 +111,9 @@ private Q_SLOTS:
     void cleanup();
 
     void learnShowsTheProposal();
+    void learnFromAnEmptyFileConfirmsNothing();
+    void aListInMemoryIsProcessedWithoutAWordFile_data();
+    void aListInMemoryIsProcessedWithoutAWordFile();
     void learnIntoTheList_data();
     void learnIntoTheList();
     void learnFailureNamesTheFile_data();
@@ -219,6 +222,8 @@ void TestLearnReview::learnShowsTheProposal()
     QCOMPARE(shown.files, QStringList{fixture("corrected.txt")});
     // Utrecht and May stay; the word list's Utrecht is in the list already.
     QCOMPARE(shown.kept, 2);
+    // May is written with a capital there; Utrecht is not in it at all.
+    QCOMPARE(shown.confirmed, 1);
     QCOMPARE(itemsOf(shown), (QStringList{u"remove Will 2/3"_s, u"add Cisco 3/0"_s, u"add Bank 2/1"_s,
                                           u"add America 2/1"_s, u"add New 2/0"_s, u"add York 2/0"_s,
                                           u"add New York 2/0"_s, u"add Bank of America 2/1"_s,
@@ -229,6 +234,45 @@ void TestLearnReview::learnShowsTheProposal()
     QCOMPARE(shown.wordList, fixture("dictionary.txt"));
     QVERIFY(!shown.useWordList);
     QCOMPARE(shown.shownCount(), 8);
+}
+
+void TestLearnReview::learnFromAnEmptyFileConfirmsNothing()
+{
+    start();
+    chooseWordFile("Will\nUtrecht\nMay\n");
+    learn({m_dir->write(u"empty.txt"_s, "")}, [](LearnReview &) { return false; });
+    QCOMPARE(m_display->learnReviews.size(), 1);
+    const LearnReview &shown = m_display->learnReviews.first();
+    QCOMPARE(shown.kept, 3);
+    QCOMPARE(shown.confirmed, 0);
+    QVERIFY(shown.items.empty());
+}
+
+void TestLearnReview::aListInMemoryIsProcessedWithoutAWordFile_data()
+{
+    QTest::addColumn<bool>("learned");
+    QTest::addRow("learned from a corrected transcript") << true;
+    QTest::addRow("typed with Add this word") << false;
+}
+
+void TestLearnReview::aListInMemoryIsProcessedWithoutAWordFile()
+{
+    QFETCH(bool, learned);
+    // No word file was ever named or read: the list is in memory only.
+    start();
+    QVERIFY(m_logic->state().fnWoorden.isEmpty());
+    if (learned) {
+        learn({fixture("corrected.txt")}, [](LearnReview &) { return true; });
+    } else {
+        m_display->edits[Edit::edZoek] = u"Cisco"_s;
+        QVERIFY(m_logic->runHandler([this] { m_logic->btAddWoordClick(); }));
+    }
+    QVERIFY(m_logic->session().deHoofd().count() > 0);
+    QVERIFY(m_logic->wordListUnsaved());
+    open("f 1 0.1 0.2 cisco 1\nf 1 0.3 0.2 met 1\n");
+    QVERIFY(m_display->miProcessEnabled);
+    process();
+    QCOMPARE(ctmLines().at(0), u"f 1 0.1 0.2 Cisco 1"_s);
 }
 
 void TestLearnReview::learnIntoTheList_data()

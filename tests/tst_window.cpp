@@ -1,4 +1,6 @@
 #include "IDialogRunner.h"
+#include "LearnDialog.h"
+#include "LearnReview.h"
 #include "TestFixture.h"
 #include "mainVelkaro.h"
 
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +28,10 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -115,6 +120,22 @@ public:
         messageBoxes.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons(), box.textFormat(),
                              box.parentWidget()});
     }
+
+    // The questions asked, with their informative text after the text; each
+    // takes the next answer.
+    QList<MessageBoxSeen> questions;
+    QList<QMessageBox::StandardButton> questionAnswers;
+
+    int runQuestion(QMessageBox &box) override
+    {
+        questions.append({box.windowTitle(), box.text() + u' ' + box.informativeText(), box.icon(),
+                          box.standardButtons(), box.textFormat(), box.parentWidget()});
+        if (questionAnswers.isEmpty()) {
+            QTest::qFail("a question that the test did not expect", __FILE__, __LINE__);
+            return QMessageBox::Cancel;
+        }
+        return questionAnswers.takeFirst();
+    }
 };
 
 QByteArray contentOf(const QString &name)
@@ -163,6 +184,14 @@ private Q_SLOTS:
     void transcriptsNamedAtStartOpenAsIfChosen();
     void learnAndReviewRiskyReplacements();
     void reviewLoadsALargeEntryWhenOpened();
+    void unsavedListIsAskedAbout_data();
+    void unsavedListIsAskedAbout();
+    void riskCountsFollowTheReview();
+    void reviewSortsFiltersAndUnticks();
+    void learnDialogKeyboardSortAndFilter();
+    void learnSummaryNamesTheCount_data();
+    void learnSummaryNamesTheCount();
+    void longPathsDoNotWidenTheWindow();
 
 private:
     QString path(const QString &name) const { return m_dir->path(name); }
@@ -173,6 +202,8 @@ private:
     // `word` into the search edit, which keeps the focus.
     void prepareSearch(TformVelkaro &w, const QString &word);
     void clickMenuItem(TformVelkaro &w, const char *name);
+    // Two risky entries, Will and And, each replaced twice by Process.
+    std::unique_ptr<TformVelkaro> processedWithTwoRiskyEntries();
     static QString labelText(const TformVelkaro &w, const char *name);
     static QString gridRow(const TformVelkaro &w, int row);
 
@@ -215,6 +246,7 @@ void TestWindow::cleanup()
 {
     QDir::setCurrent(m_previousCurrent);
     QVERIFY2(m_dialogs.answers.isEmpty(), "scripted dialog answers left unused");
+    QVERIFY2(m_dialogs.questionAnswers.isEmpty(), "scripted question answers left unused");
 }
 
 std::unique_ptr<TformVelkaro> TestWindow::shownWindow()
@@ -819,15 +851,23 @@ void TestWindow::smallestWindowKeepsEveryPageUsable()
 void TestWindow::transcriptsNamedAtStartOpenAsIfChosen()
 {
     writeFile(path(u"a.ctm"_s), transcript);
+    writeFile(path(u"b.ctm"_s), transcript);
     auto w = shownWindow();
-    // A relative name is taken in the working folder, as a shell gives it.
-    w->openTranscripts({u"missing.ctm"_s, u"a.ctm"_s});
-
+    // A file that cannot be read is reported over the window.
+    w->openTranscripts({u"missing.ctm"_s});
     QCOMPARE(m_dialogs.messageBoxes.size(), 1);
     QVERIFY2(m_dialogs.messageBoxes[0].text.startsWith(u"Cannot open file \""_s + path(u"missing.ctm"_s)),
              qPrintable(m_dialogs.messageBoxes[0].text));
+
+    // Of several (a desktop's multi-selection), the first opens and the
+    // footer names the others; rows 0 and 1 count the first alone. A
+    // relative name is taken in the working folder, as a shell gives it.
+    w->openTranscripts({u"a.ctm"_s, u"b.ctm"_s, path(u"missing.ctm"_s)});
+    QCOMPARE(m_dialogs.messageBoxes.size(), 1);
     QCOMPARE(gridRow(*w, 0), u"5|Number of CTM-words (total)"_s);
+    QCOMPARE(gridRow(*w, 1), u"4|Number of CTM-words (unique"_s);
     QCOMPARE(labelText(*w, "laFooter1"), u"a.ctm"_s);
+    QCOMPARE(labelText(*w, "laFooter2"), u"Not opened: b.ctm, missing.ctm (one transcript a window)"_s);
     QCOMPARE(w->logic().state().fnCTM, path(u"a.ctm"_s));
 
     // As if chosen with "Open": the next Open shows it in its name box.
@@ -975,6 +1015,355 @@ void TestWindow::reviewLoadsALargeEntryWhenOpened()
     QCOMPARE(w->logic().session().deCTM().lines().at(1499), u"f 1 1499 0.5 will 1"_s);
     QCOMPARE(w->logic().session().deCTM().lines().at(1498), u"f 1 1498 0.5 Will 1"_s);
     QCOMPARE(gridRow(*w, 4), u"1499|Total amount of words that was replaced"_s);
+}
+
+void TestWindow::unsavedListIsAskedAbout_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<int>("answer"); // the button pressed; 0: no question expected
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<int>("listAfter");
+    QTest::addColumn<int>("wordsInFile");
+
+    const int save = QMessageBox::Save;
+    const int discard = QMessageBox::Discard;
+    const int cancel = QMessageBox::Cancel;
+    QTest::addRow("close, nothing unsaved") << u"close"_s << false << 0 << true << 3 << 3;
+    QTest::addRow("close, save") << u"close"_s << true << save << true << 4 << 4;
+    QTest::addRow("close, discard") << u"close"_s << true << discard << true << 4 << 3;
+    QTest::addRow("close, cancel") << u"close"_s << true << cancel << false << 4 << 3;
+    QTest::addRow("save settings, nothing unsaved") << u"settings"_s << false << 0 << true << 3 << 3;
+    // Saved first, then read again by the settings: the added word stays.
+    QTest::addRow("save settings, save") << u"settings"_s << true << save << true << 4 << 4;
+    QTest::addRow("save settings, discard") << u"settings"_s << true << discard << true << 3 << 3;
+    QTest::addRow("save settings, cancel") << u"settings"_s << true << cancel << false << 4 << 3;
+    QTest::addRow("choose the word file, discard") << u"word file"_s << true << discard << true << 3 << 3;
+    QTest::addRow("choose the word file, cancel") << u"word file"_s << true << cancel << false << 4 << 3;
+}
+
+void TestWindow::unsavedListIsAskedAbout()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, unsaved);
+    QFETCH(int, answer);
+    QFETCH(bool, goesOn);
+    QFETCH(int, listAfter);
+    QFETCH(int, wordsInFile);
+
+    // Read at start-up: the settings of a first start name it.
+    const QString wordFile = path(u"Hoofdletters.txt"_s);
+    writeFile(wordFile, capitalWords);
+    auto w = shownWindow();
+    auto *list = control<QListView>(*w, "lbHLW")->model();
+    QCOMPARE(list->rowCount(), 3);
+    if (unsaved) {
+        control<QLineEdit>(*w, "edZoek")->setText(u"Rotterdam"_s);
+        w->btAddWoordClick();
+        QCOMPARE(list->rowCount(), 4);
+    }
+    const QString settingsLabel = labelText(*w, "laFilenaam");
+    if (answer != 0)
+        m_dialogs.questionAnswers = {QMessageBox::StandardButton(answer)};
+
+    bool wentOn = false;
+    if (action == u"close"_s) {
+        w->close();
+        wentOn = !w->isVisible();
+    } else if (action == u"settings"_s) {
+        w->btSlaInstellingenOpClick();
+        wentOn = labelText(*w, "laFilenaam") != settingsLabel || labelText(*w, "laFilenaam").endsWith(u"was saved"_s);
+    } else {
+        m_dialogs.answers = {wordFile};
+        w->btWoordfileClick();
+        wentOn = labelText(*w, "laFooter2") == u"Hoofdletters.txt"_s;
+    }
+
+    QCOMPARE(m_dialogs.questions.size(), answer != 0 ? 1 : 0);
+    if (answer != 0) {
+        const auto &question = m_dialogs.questions.first();
+        QCOMPARE(question.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QVERIFY2(question.text.contains(u"Hoofdletters.txt"_s), qPrintable(question.text));
+        QCOMPARE(question.parent, w.get());
+    }
+    QCOMPARE(wentOn, goesOn);
+    QCOMPARE(list->rowCount(), listAfter);
+    QCOMPARE(contentOf(wordFile).trimmed().split('\n').size(), wordsInFile);
+    QVERIFY(m_dialogs.messageBoxes.isEmpty());
+}
+
+std::unique_ptr<TformVelkaro> TestWindow::processedWithTwoRiskyEntries()
+{
+    // The corrected transcript writes "will" and "and" mostly in lower case.
+    writeFile(path(u"words.txt"_s), "Will\nAnd\nUtrecht\n");
+    writeFile(path(u"journaal.ctm"_s), "f 1 0.1 0.2 we 1\nf 1 0.3 0.2 will 1\nf 1 0.5 0.2 meet 1\n"
+                                       "f 1 0.7 0.2 utrecht 1\nf 1 0.9 0.2 and 1\nf 1 1.1 0.2 will 1\n"
+                                       "f 1 1.3 0.2 and 1\n");
+    auto w = shownWindow();
+    m_dialogs.answers = {path(u"words.txt"_s)};
+    w->btWoordfileClick();
+    m_dialogs.fileListAnswers = {QStringList{QFINDTESTDATA("testdata/names/corrected.txt")}};
+    m_dialogs.dialogScripts = {[](QDialog &dialog) {
+        dialog.findChild<QPushButton *>(u"untickAll"_s)->click();
+        return true;
+    }};
+    w->btLearnClick();
+    m_dialogs.answers = {path(u"journaal.ctm"_s)};
+    w->miOpenCTMClick();
+    w->miProcessClick();
+    return w;
+}
+
+void TestWindow::riskCountsFollowTheReview()
+{
+    auto w = processedWithTwoRiskyEntries();
+    QCOMPARE(labelText(*w, "laFooter2"), u"2 risky entries replaced; review them on Elaborate Woordenfile"_s);
+
+    // And put back wholly, Will once.
+    auto entryNamed = [](QTreeWidget *tree, const QString &text) {
+        return tree->findItems(text, Qt::MatchExactly).value(0);
+    };
+    QString firstSummary;
+    m_dialogs.dialogScripts = {[&](QDialog &dialog) {
+        firstSummary = dialog.findChild<QLabel *>(u"summary"_s)->text();
+        auto *tree = dialog.findChild<QTreeWidget *>(u"riskyReplacements"_s);
+        entryNamed(tree, u"And"_s)->setCheckState(0, Qt::Unchecked);
+        entryNamed(tree, u"Will"_s)->child(1)->setCheckState(0, Qt::Unchecked);
+        return true;
+    }};
+    w->btReviewRiskyClick();
+    QVERIFY2(firstSummary.startsWith(u"The last Process replaced 2 risky entries (4 lines): "_s),
+             qPrintable(firstSummary));
+    QCOMPARE(gridRow(*w, 4), u"2|Total amount of words that was replaced"_s);
+    QCOMPARE(labelText(*w, "laFooter2"),
+             u"1 risky entry replaced, 1 put back; review them on Elaborate Woordenfile"_s);
+
+    // Opened again: what the pass did, and what of it still stands.
+    QString secondSummary;
+    QStringList ticks;
+    m_dialogs.dialogScripts = {[&](QDialog &dialog) {
+        secondSummary = dialog.findChild<QLabel *>(u"summary"_s)->text();
+        auto *tree = dialog.findChild<QTreeWidget *>(u"riskyReplacements"_s);
+        for (const QString &name : {u"Will"_s, u"And"_s})
+            ticks << name + u' ' + (entryNamed(tree, name)->checkState(0) == Qt::Checked ? u"ticked"_s : u"unticked"_s);
+        // All put back: nothing risky stays replaced.
+        entryNamed(tree, u"Will"_s)->setCheckState(0, Qt::Unchecked);
+        return true;
+    }};
+    w->btReviewRiskyClick();
+    QVERIFY2(secondSummary.startsWith(u"The last Process replaced 2 risky entries (4 lines); now replaced: 1 entry "
+                                      "(1 line), the rest put back: "_s),
+             qPrintable(secondSummary));
+    QCOMPARE(ticks, (QStringList{u"Will ticked"_s, u"And unticked"_s}));
+    QCOMPARE(labelText(*w, "laFooter2"),
+             u"0 risky entries replaced, 2 put back; review them on Elaborate Woordenfile"_s);
+    QVERIFY(control<QPushButton>(*w, "btReviewRisky")->isEnabled());
+}
+
+void TestWindow::reviewSortsFiltersAndUnticks()
+{
+    auto w = processedWithTwoRiskyEntries();
+    QStringList order;
+    QStringList shown;
+    m_dialogs.dialogScripts = {[&](QDialog &dialog) {
+        auto *tree = dialog.findChild<QTreeWidget *>(u"riskyReplacements"_s);
+        auto entries = [tree] {
+            QStringList names;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                if (!tree->topLevelItem(i)->isHidden())
+                    names << tree->topLevelItem(i)->text(0);
+            }
+            return names.join(u' ');
+        };
+        // First occurrence first; a click on the header sorts by the entry.
+        order << entries();
+        QHeaderView *header = tree->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        order << entries();
+        // Its occurrences stay in line order.
+        order << tree->topLevelItem(0)->child(0)->text(0) + u',' + tree->topLevelItem(0)->child(1)->text(0);
+        dialog.findChild<QLineEdit *>(u"filter"_s)->setText(u"WI"_s);
+        shown << entries();
+        dialog.findChild<QPushButton *>(u"untickAll"_s)->click();
+        dialog.findChild<QLineEdit *>(u"filter"_s)->clear();
+        shown << entries();
+        return true;
+    }};
+    w->btReviewRiskyClick();
+    QCOMPARE(order, (QStringList{u"Will And"_s, u"And Will"_s, u"line 5,line 7"_s}));
+    QCOMPARE(shown, (QStringList{u"Will"_s, u"And Will"_s}));
+    // Will, unticked through the filter, is put back; And stays.
+    const QStringList lines = w->logic().session().deCTM().lines().entries();
+    QCOMPARE(lines.mid(1, 1) + lines.mid(4, 3),
+             (QStringList{u"f 1 0.3 0.2 will 1"_s, u"f 1 0.9 0.2 And 1"_s, u"f 1 1.1 0.2 will 1"_s,
+                          u"f 1 1.3 0.2 And 1"_s}));
+
+    // Untick all, then tick all: every entry as the pass left it.
+    m_dialogs.dialogScripts = {[&](QDialog &dialog) {
+        dialog.findChild<QPushButton *>(u"untickAll"_s)->click();
+        dialog.findChild<QPushButton *>(u"tickAll"_s)->click();
+        return true;
+    }};
+    w->btReviewRiskyClick();
+    QCOMPARE(w->logic().session().deCTM().lines().at(1), u"f 1 0.3 0.2 Will 1"_s);
+    QCOMPARE(labelText(*w, "laFooter2"), u"2 risky entries replaced; review them on Elaborate Woordenfile"_s);
+}
+
+void TestWindow::learnDialogKeyboardSortAndFilter()
+{
+    writeFile(path(u"words.txt"_s), "Will\nUtrecht\n");
+    auto w = shownWindow();
+    m_dialogs.answers = {path(u"words.txt"_s)};
+    w->btWoordfileClick();
+
+    QStringList focusChain;
+    QStringList ticks;
+    QList<qlonglong> capitalisedSorted;
+    QStringList filtered;
+    m_dialogs.fileListAnswers = {QStringList{QFINDTESTDATA("testdata/names/corrected.txt")}};
+    m_dialogs.dialogScripts = {[&](QDialog &dialog) {
+        // Shown, so its controls take part in the focus chain; the focus is
+        // followed within the dialog, active or not.
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return false;
+        auto *table = dialog.findChild<QTableView *>(u"changes"_s);
+        QAbstractItemModel *model = table->model();
+        auto tick = [model](int row) { return model->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+
+        // Space on the entry's cell unticks its row, and ticks it again.
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentIndex(model->index(1, 1));
+        QTest::keyClick(table, Qt::Key_Space);
+        ticks << (tick(1) ? u"ticked"_s : u"unticked"_s);
+        QTest::keyClick(table, Qt::Key_Space);
+        ticks << (tick(1) ? u"ticked"_s : u"unticked"_s);
+
+        // Tab leaves the table and reaches every control below it.
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+            QWidget *focus = dialog.focusWidget();
+            if (focus == table)
+                break;
+            const auto *button = qobject_cast<QAbstractButton *>(focus);
+            focusChain << (button && focus->objectName().isEmpty() ? button->text().remove(u'&')
+                                                                   : focus->objectName());
+        }
+
+        // A click on a header sorts by that column, counts as numbers.
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        for (int row = 0; row < model->rowCount(); ++row)
+            capitalisedSorted << model->index(row, 2).data().toLongLong();
+
+        // The filter, then "Untick all": only the rows found.
+        dialog.findChild<QLineEdit *>(u"filter"_s)->setText(u"york"_s);
+        for (int row = 0; row < model->rowCount(); ++row)
+            filtered << model->index(row, 1).data().toString();
+        dialog.findChild<QPushButton *>(u"untickAll"_s)->click();
+        dialog.findChild<QLineEdit *>(u"filter"_s)->clear();
+        dialog.hide();
+        return true;
+    }};
+    w->btLearnClick();
+
+    QCOMPARE(ticks, (QStringList{u"unticked"_s, u"ticked"_s}));
+    for (const char *reached : {"tickAll", "untickAll", "OK", "Cancel"})
+        QVERIFY2(focusChain.contains(QLatin1StringView(reached)), qPrintable(focusChain.join(u", "_s)));
+    QVERIFY(!focusChain.isEmpty());
+    QCOMPARE(capitalisedSorted.size(), 8);
+    QVERIFY2(std::is_sorted(capitalisedSorted.begin(), capitalisedSorted.end()), "sorted by the clicked column");
+    QCOMPARE(filtered, (QStringList{u"York"_s, u"New York"_s}));
+    // York and New York were left out; Will removed, the other five added.
+    QCOMPARE(control<QListView>(*w, "lbHLW")->model()->rowCount(), 6);
+    QCOMPARE(labelText(*w, "laNumHLW"), u"6 Hoofdletterwoorden"_s);
+}
+
+void TestWindow::learnSummaryNamesTheCount_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("confirmed");
+    QTest::addColumn<QString>("opening");
+
+    QTest::addRow("one file, named") << 1 << 2 << u"Learned from 1 corrected transcript: t0.txt.\n"_s;
+    QTest::addRow("forty files, counted")
+        << 40 << 2 << u"Learned from 40 corrected transcripts (point here for their names).\n"_s;
+    // An empty file confirms none of the list's three entries.
+    QTest::addRow("nothing confirmed") << 1 << 0 << u"Learned from 1 corrected transcript: t0.txt.\n"_s;
+}
+
+void TestWindow::learnSummaryNamesTheCount()
+{
+    QFETCH(int, files);
+    QFETCH(int, confirmed);
+    QFETCH(QString, opening);
+
+    LearnReview review;
+    for (int i = 0; i < files; ++i)
+        review.files << path(u"t%1.txt"_s.arg(i));
+    review.kept = 3;
+    review.confirmed = confirmed;
+    review.items.push_back({LearnReview::Change::Add, u"Cisco"_s, 3, 0, true});
+    LearnDialog dialog(review);
+    auto *summary = dialog.findChild<QLabel *>(u"summary"_s);
+    QVERIFY2(summary->text().startsWith(opening), qPrintable(summary->text()));
+    const QString listed = confirmed == 3 ? u"(3 entries of the list confirmed)"_s
+                                          : u"(%1 of the list confirmed, %2 not in the transcripts)"_s.arg(
+                                                confirmed == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(confirmed))
+                                                .arg(3 - confirmed);
+    QVERIFY2(summary->text().contains(listed), qPrintable(summary->text()));
+    // Every name in the tooltip, one a line.
+    QCOMPARE(summary->toolTip().split(u'\n').size(), files);
+    QVERIFY(summary->toolTip().contains(u"t%1.txt"_s.arg(files - 1)));
+    if (files > 1)
+        QVERIFY(!summary->text().contains(u"t%1.txt"_s.arg(files - 1)));
+}
+
+void TestWindow::longPathsDoNotWidenTheWindow()
+{
+    // A word file some 300 characters deep.
+    QString folder = path(u"deep"_s);
+    while (folder.size() < 300)
+        folder += u"/a-folder-with-a-rather-long-name"_s;
+    QVERIFY(QDir().mkpath(folder));
+    const QString wordFile = folder + u"/words.txt"_s;
+    writeFile(wordFile, capitalWords);
+
+    auto w = shownWindow();
+    const QSize before = w->size();
+    const int minimumBefore = w->minimumSizeHint().width();
+    QVERIFY(before.width() <= TformVelkaro::designedSize.width());
+    m_dialogs.answers = {wordFile};
+    w->btWoordfileClick();
+    w->btSaveWoordenClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+
+    auto *footer = control<QLabel>(*w, "laFooter2");
+    QCOMPARE(footer->text(), u"Woordfile saved as: "_s + wordFile);
+    QCOMPARE(w->size(), before);
+    QCOMPARE(w->minimumSizeHint().width(), minimumBefore);
+    QVERIFY(w->minimumWidth() < before.width());
+    // Shrunk to its smallest, the window is as narrow as without the path.
+    w->resize(w->minimumSizeHint());
+    QCoreApplication::processEvents();
+    QVERIFY(w->width() <= minimumBefore);
+    w->resize(before);
+    QCoreApplication::processEvents();
+
+    // The whole text is the tooltip of the elided line.
+    QHelpEvent help(QEvent::ToolTip, footer->rect().center(), footer->mapToGlobal(footer->rect().center()));
+    QCoreApplication::sendEvent(footer, &help);
+    QTRY_COMPARE(QToolTip::text(), footer->text());
+
+    // The Settings page's label of the settings file, given a long text,
+    // leaves the window as it was too.
+    w->setLabelText(Label::laFilenaam, u"Settingfile "_s + wordFile + u" was saved"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(w->size(), before);
+    QCOMPARE(w->minimumSizeHint().width(), minimumBefore);
 }
 
 QTEST_MAIN(TestWindow)

@@ -8,7 +8,9 @@
 // is skipped, unless VELKARO_REQUIRE_X is set, when it fails.
 #include "TestFixture.h"
 
+#include <QDebug>
 #include <QDeadlineTimer>
+#include <QSize>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -59,6 +61,8 @@ private:
     QList<Found> mappedWindowsOf(qint64 pid);
     qint64 pidOf(Window window);
     QString titleOf(Window window);
+    // The sizes of the icon the window gives the desktop (_NET_WM_ICON).
+    QList<QSize> iconSizesOf(Window window);
     void sendDelete(Window window);
     void pressKey(KeySym key);
 
@@ -116,6 +120,32 @@ QString TestWindowClose::titleOf(Window window)
     if (data)
         XFree(data);
     return title;
+}
+
+QList<QSize> TestWindowClose::iconSizesOf(Window window)
+{
+    const Atom iconAtom = XInternAtom(m_display, "_NET_WM_ICON", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    QList<QSize> sizes;
+    // Width, height, then that many pixels, for each size; Xlib hands
+    // 32-bit items over as longs.
+    if (XGetWindowProperty(m_display, window, iconAtom, 0, 1 << 22, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data)
+            == Success
+        && data && format == 32) {
+        const auto *items = reinterpret_cast<const unsigned long *>(data);
+        for (unsigned long i = 0; i + 1 < count;) {
+            const unsigned long width = items[i], height = items[i + 1];
+            sizes.append(QSize(int(width), int(height)));
+            i += 2 + width * height;
+        }
+    }
+    if (data)
+        XFree(data);
+    return sizes;
 }
 
 QList<Found> TestWindowClose::mappedWindowsOf(qint64 pid)
@@ -248,6 +278,9 @@ void TestWindowClose::closeEndsTheProgram()
 
     const Window main = waitForWindow(pid, u"Velkaro"_s);
     QVERIFY2(main, "the main window did not show");
+    // A task bar or switcher of a high-resolution screen takes the largest.
+    QTRY_VERIFY2(iconSizesOf(main).contains(QSize(256, 256)),
+                 qPrintable(u"icon sizes given: %1"_s.arg(QDebug::toString(iconSizesOf(main)))));
     sendDelete(main);
 
     QVERIFY2(velkaro.waitForFinished(5000), "the program outlived its window");

@@ -28,3 +28,9 @@ void DialogRunner::runMessageBox(QMessageBox &box)
 {
     box.exec();
 }
+
+int IDialogRunner::runQuestion(QMessageBox &box)
+{
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}

@@ -30,4 +30,8 @@ public:
 
     // Shows the failure message box until the user presses OK.
     virtual void runMessageBox(QMessageBox &box) = 0;
+
+    // Shows a question box; returns the QMessageBox::StandardButton pressed
+    // (its escape button when the box is closed).
+    virtual int runQuestion(QMessageBox &box);
 };

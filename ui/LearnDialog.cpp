@@ -8,8 +8,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -64,8 +67,9 @@ public:
         switch (index.column()) {
         case ChangeColumn: return item.change == LearnReview::Change::Remove ? u"Remove"_s : u"Add"_s;
         case EntryColumn: return item.entry;
-        case CapitalisedColumn: return QString::number(item.capitalised);
-        case LowerCaseColumn: return QString::number(item.lowerCase);
+        // Numbers, so that a sorted column orders them as numbers.
+        case CapitalisedColumn: return qlonglong(item.capitalised);
+        case LowerCaseColumn: return qlonglong(item.lowerCase);
         case NoteColumn:
             switch (item.change) {
             case LearnReview::Change::Remove: return u"mostly in lower case"_s;
@@ -100,10 +104,10 @@ public:
         endResetModel();
     }
 
-    void setAllTicked(bool ticked)
+    void setTicked(const QList<int> &rows, bool ticked)
     {
-        for (qsizetype i = 0; i < m_review.shownCount(); ++i)
-            m_review.items[size_t(i)].ticked = ticked;
+        for (int row : rows)
+            m_review.items[size_t(row)].ticked = ticked;
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0, ChangeColumn), index(rowCount() - 1, ChangeColumn), {Qt::CheckStateRole});
     }
@@ -126,15 +130,39 @@ LearnDialog::LearnDialog(LearnReview &review, QWidget *parent)
     m_summary->setTextFormat(Qt::PlainText);
     layout->addWidget(m_summary);
 
+    // Hundreds of rows: a filter on the entry, and sorting by any column
+    // (a click on its header; unsorted, the rows keep the proposal's order).
+    auto *filterRow = new QHBoxLayout;
+    auto *filterLabel = new QLabel(u"&Filter entries:"_s);
+    m_filter = new QLineEdit;
+    m_filter->setObjectName(u"filter"_s);
+    m_filter->setClearButtonEnabled(true);
+    filterLabel->setBuddy(m_filter);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(m_filter, 1);
+    layout->addLayout(filterRow);
+
     m_model = new LearnChangesModel(review, this);
+    m_shown = new QSortFilterProxyModel(this);
+    m_shown->setSourceModel(m_model);
+    m_shown->setFilterKeyColumn(LearnChangesModel::EntryColumn);
+    m_shown->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    connect(m_filter, &QLineEdit::textChanged, m_shown, &QSortFilterProxyModel::setFilterFixedString);
+
     m_changes = new QTableView;
     m_changes->setObjectName(u"changes"_s);
-    m_changes->setModel(m_model);
+    m_changes->setModel(m_shown);
     m_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the table for the controls below it; the arrow keys move
+    // within it.
+    m_changes->setTabKeyNavigation(false);
+    m_changes->installEventFilter(this);
     m_changes->verticalHeader()->hide();
     // One line height for all: the word list's names are some 20,000 rows.
     m_changes->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_changes->horizontalHeader()->setStretchLastSection(true);
+    m_changes->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_changes->setSortingEnabled(true);
     m_changes->setColumnWidth(LearnChangesModel::ChangeColumn, 100);
     m_changes->setColumnWidth(LearnChangesModel::EntryColumn, 220);
     m_changes->setColumnWidth(LearnChangesModel::CapitalisedColumn, 90);
@@ -163,11 +191,18 @@ LearnDialog::LearnDialog(LearnReview &review, QWidget *parent)
     });
     layout->addWidget(m_useWordList);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    // The buttons go in as they stand, left to right: the box keeps Tab in
+    // the order they were added, so OK and Cancel, added first, were never
+    // reached from "Untick all".
+    auto *buttons = new QDialogButtonBox;
     QPushButton *tickAll = buttons->addButton(u"Tick all"_s, QDialogButtonBox::ResetRole);
     QPushButton *untickAll = buttons->addButton(u"Untick all"_s, QDialogButtonBox::ResetRole);
+    buttons->addButton(QDialogButtonBox::Ok);
+    buttons->addButton(QDialogButtonBox::Cancel);
     tickAll->setObjectName(u"tickAll"_s);
     untickAll->setObjectName(u"untickAll"_s);
+    tickAll->setToolTip(u"Ticks every row shown (those the filter lets through)"_s);
+    untickAll->setToolTip(u"Unticks every row shown (those the filter lets through)"_s);
     connect(tickAll, &QPushButton::clicked, this, [this] { setAllTicked(true); });
     connect(untickAll, &QPushButton::clicked, this, [this] { setAllTicked(false); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -182,7 +217,30 @@ LearnDialog::~LearnDialog() = default;
 
 void LearnDialog::setAllTicked(bool ticked)
 {
-    m_model->setAllTicked(ticked);
+    // The rows shown: with a filter, "Untick all" unticks what it found.
+    QList<int> rows;
+    rows.reserve(m_shown->rowCount());
+    for (int row = 0; row < m_shown->rowCount(); ++row)
+        rows.append(m_shown->mapToSource(m_shown->index(row, 0)).row());
+    m_model->setTicked(rows, ticked);
+}
+
+bool LearnDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space ticks or unticks the current row, whichever of its cells is
+    // current (the view itself toggles only a current check-box cell).
+    if (watched == m_changes && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        const QModelIndex current = m_changes->currentIndex();
+        if (current.isValid()) {
+            const QModelIndex box = current.siblingAtColumn(LearnChangesModel::ChangeColumn);
+            const bool ticked = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            m_shown->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void LearnDialog::showSummary()
@@ -197,12 +255,22 @@ void LearnDialog::showSummary()
     auto count = [](qsizetype n, const QString &one, const QString &many) {
         return n == 1 ? u"1 "_s + one : QString::number(n) + u' ' + many;
     };
+    // One file is named; many would push the table out of the dialog, so
+    // their names go into the tooltip.
+    const QString learnedFrom
+        = files.size() == 1
+              ? u"1 corrected transcript: %1"_s.arg(files.first())
+              : count(files.size(), u"corrected transcript"_s, u"corrected transcripts"_s)
+                    + u" (point here for their names)"_s;
+    m_summary->setToolTip(files.join(u'\n'));
+    const qsizetype unseen = m_review.kept - m_review.confirmed;
+    const QString confirmed
+        = count(m_review.confirmed, u"entry"_s, u"entries"_s) + u" of the list confirmed"_s
+          + (unseen > 0 ? u", %1 not in the transcripts"_s.arg(unseen) : QString());
     m_summary->setText(
-        u"Learned from %1: %2.\n%3 and %4 proposed (%5 of the list confirmed). The counts say how often the "
+        u"Learned from %1.\n%2 and %3 proposed (%4). The counts say how often the "
         "transcripts write the word with a capital and in lower case where the sentence does not force a "
         "capital. Untick what you do not want; OK changes the list in memory, which \"Save the Woordenfile\" "
-        "saves."_s.arg(count(m_review.files.size(), u"corrected transcript"_s, u"corrected transcripts"_s),
-                       files.join(u", "_s), count(additions, u"addition"_s, u"additions"_s),
-                       count(removals, u"removal"_s, u"removals"_s),
-                       count(m_review.kept, u"entry"_s, u"entries"_s)));
+        "saves."_s.arg(learnedFrom, count(additions, u"addition"_s, u"additions"_s),
+                       count(removals, u"removal"_s, u"removals"_s), confirmed));
 }

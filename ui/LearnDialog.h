@@ -5,6 +5,8 @@
 struct LearnReview;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QSortFilterProxyModel;
 class QTableView;
 class LearnChangesModel;
 
@@ -20,12 +22,17 @@ public:
     LearnDialog(LearnReview &review, QWidget *parent = nullptr);
     ~LearnDialog() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setAllTicked(bool ticked);
     void showSummary();
 
     LearnReview &m_review;
     LearnChangesModel *m_model = nullptr;
+    QSortFilterProxyModel *m_shown = nullptr;
+    QLineEdit *m_filter = nullptr;
     QLabel *m_summary = nullptr;
     QCheckBox *m_useWordList = nullptr;
     QTableView *m_changes = nullptr;

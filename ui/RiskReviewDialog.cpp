@@ -1,8 +1,11 @@
 #include "RiskReviewDialog.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,6 +30,29 @@ QString contextText(const RiskReview::Occurrence &o)
     return parts.join(u' ');
 }
 
+// Where an item's entry or occurrence lies in the review, and what a sorted
+// column orders it by: the rows move when the user sorts.
+constexpr int IndexRole = Qt::UserRole;
+constexpr int SortRole = Qt::UserRole + 1;
+
+class SortableItem : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : -1;
+        // Unsorted: the review's own order, also for occurrences loaded later.
+        if (column < 0)
+            return data(EntryColumn, IndexRole).toLongLong() < other.data(EntryColumn, IndexRole).toLongLong();
+        const QVariant mine = data(column, SortRole);
+        const QVariant theirs = other.data(column, SortRole);
+        if (mine.isValid() && theirs.isValid())
+            return mine.toLongLong() < theirs.toLongLong();
+        return text(column).localeAwareCompare(other.text(column)) < 0;
+    }
+};
+
 // Beyond this many occurrences the entries open collapsed, so the list
 // starts with every entry in view.
 constexpr qsizetype expandedOccurrences = 400;
@@ -47,14 +73,24 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
         occurrences += e.hits;
         allLoaded = allLoaded && e.loaded;
     }
+    auto plural = [](qsizetype n, const QString &one, const QString &many) {
+        return QString::number(n) + u' ' + (n == 1 ? one : many);
+    };
+    QString outcome = u"The last Process replaced %1 (%2)"_s.arg(plural(qsizetype(review.entries.size()),
+                                                                           u"risky entry"_s, u"risky entries"_s),
+                                                                    plural(occurrences, u"line"_s, u"lines"_s));
+    // After an earlier review put lines back, what still stands replaced.
+    const qsizetype stillLines = review.replacedLines();
+    if (stillLines < occurrences) {
+        outcome += u"; now replaced: %1 (%2), the rest put back"_s.arg(
+            plural(review.replacedEntries(), u"entry"_s, u"entries"_s), plural(stillLines, u"line"_s, u"lines"_s));
+    }
     auto *summary = new QLabel(
-        u"The last Process replaced %1 risky %2 (%3 %4): names that are also ordinary words, or that the "
-        "corrected transcripts learned from show mostly in lower case. Untick an entry, or single occurrences, "
-        "to put those words back as they were; OK applies it to the transcript before you save, Cancel "
-        "changes nothing."_s.arg(review.entries.size())
-            .arg(review.entries.size() == 1 ? u"entry"_s : u"entries"_s)
-            .arg(occurrences)
-            .arg(occurrences == 1 ? u"line"_s : u"lines"_s));
+        outcome
+        + u": names that are also ordinary words, or that the "
+          "corrected transcripts learned from show mostly in lower case. Untick an entry, or single occurrences, "
+          "to put those words back as they were; OK applies it to the transcript before you save, Cancel "
+          "changes nothing."_s);
     summary->setObjectName(u"summary"_s);
     summary->setWordWrap(true);
     layout->addWidget(summary);
@@ -67,10 +103,13 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
     m_tree->setColumnWidth(EntryColumn, 170);
     m_tree->setColumnWidth(HitsColumn, 50);
     m_tree->setColumnWidth(TimeColumn, 70);
-    for (const RiskReview::Entry &e : review.entries) {
-        auto *entry = new QTreeWidgetItem(m_tree);
+    for (size_t i = 0; i < review.entries.size(); ++i) {
+        const RiskReview::Entry &e = review.entries[i];
+        auto *entry = new SortableItem(m_tree);
+        entry->setData(EntryColumn, IndexRole, qlonglong(i));
         entry->setText(EntryColumn, e.entry);
         entry->setText(HitsColumn, QString::number(e.hits));
+        entry->setData(HitsColumn, SortRole, qlonglong(e.hits));
         entry->setTextAlignment(HitsColumn, Qt::AlignRight | Qt::AlignVCenter);
         entry->setText(TextColumn, e.reasons.join(u"; "_s));
         entry->setToolTip(TextColumn, e.reasons.join(u"\n"_s));
@@ -82,11 +121,39 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
     }
     if (allLoaded && occurrences <= expandedOccurrences)
         m_tree->expandAll();
+    // Sorting by a column's header; unsorted, the entries keep the order of
+    // their first occurrence.
+    m_tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_tree->setSortingEnabled(true);
     connect(m_tree, &QTreeWidget::itemChanged, this, &RiskReviewDialog::itemChanged);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &RiskReviewDialog::itemExpanded);
+
+    auto *filterRow = new QHBoxLayout;
+    auto *filterLabel = new QLabel(u"&Filter entries:"_s);
+    auto *filter = new QLineEdit;
+    filter->setObjectName(u"filter"_s);
+    filter->setClearButtonEnabled(true);
+    filterLabel->setBuddy(filter);
+    connect(filter, &QLineEdit::textChanged, this, &RiskReviewDialog::filterEntries);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(filter, 1);
+    layout->addLayout(filterRow);
     layout->addWidget(m_tree, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    // The buttons go in as they stand, left to right: the box keeps Tab in
+    // the order they were added, so OK and Cancel, added first, were never
+    // reached from "Untick all".
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *tickAll = buttons->addButton(u"Tick all"_s, QDialogButtonBox::ResetRole);
+    QPushButton *untickAll = buttons->addButton(u"Untick all"_s, QDialogButtonBox::ResetRole);
+    buttons->addButton(QDialogButtonBox::Ok);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    tickAll->setObjectName(u"tickAll"_s);
+    untickAll->setObjectName(u"untickAll"_s);
+    tickAll->setToolTip(u"Ticks every entry shown (those the filter lets through)"_s);
+    untickAll->setToolTip(u"Unticks every entry shown (those the filter lets through)"_s);
+    connect(tickAll, &QPushButton::clicked, this, [this] { setShownTicked(true); });
+    connect(untickAll, &QPushButton::clicked, this, [this] { setShownTicked(false); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -97,8 +164,11 @@ void RiskReviewDialog::addOccurrences(QTreeWidgetItem *item, const RiskReview::E
 {
     QList<QTreeWidgetItem *> children;
     children.reserve(qsizetype(entry.occurrences.size()));
-    for (const RiskReview::Occurrence &o : entry.occurrences) {
-        auto *occurrence = new QTreeWidgetItem;
+    for (size_t k = 0; k < entry.occurrences.size(); ++k) {
+        const RiskReview::Occurrence &o = entry.occurrences[k];
+        auto *occurrence = new SortableItem;
+        occurrence->setData(EntryColumn, IndexRole, qlonglong(k));
+        occurrence->setData(EntryColumn, SortRole, qlonglong(o.line));
         occurrence->setText(EntryColumn, u"line %1"_s.arg(o.line + 1));
         occurrence->setText(TimeColumn, o.time);
         occurrence->setText(TextColumn, contextText(o));
@@ -106,14 +176,21 @@ void RiskReviewDialog::addOccurrences(QTreeWidgetItem *item, const RiskReview::E
         occurrence->setDisabled(!entry.ticked);
         children.append(occurrence);
     }
+    // Added unsorted, then sorted as the tree is: a sorting tree would
+    // insert them one at a time.
+    const bool sorting = m_tree->isSortingEnabled();
+    m_tree->setSortingEnabled(false);
     item->addChildren(children);
+    m_tree->setSortingEnabled(sorting);
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void RiskReviewDialog::itemExpanded(QTreeWidgetItem *item)
 {
-    const int e = m_tree->indexOfTopLevelItem(item);
-    if (e < 0 || m_review.entries[size_t(e)].loaded)
+    if (item->parent())
+        return;
+    const auto e = item->data(EntryColumn, IndexRole).toLongLong();
+    if (m_review.entries[size_t(e)].loaded)
         return;
     m_review.load(size_t(e));
     const QSignalBlocker quiet(m_tree);
@@ -126,14 +203,34 @@ void RiskReviewDialog::itemChanged(QTreeWidgetItem *item, int column)
         return;
     const bool ticked = item->checkState(EntryColumn) == Qt::Checked;
     if (QTreeWidgetItem *parent = item->parent()) {
-        const int e = m_tree->indexOfTopLevelItem(parent);
-        m_review.entries[size_t(e)].occurrences[size_t(parent->indexOfChild(item))].ticked = ticked;
+        const auto e = parent->data(EntryColumn, IndexRole).toLongLong();
+        m_review.entries[size_t(e)].occurrences[size_t(item->data(EntryColumn, IndexRole).toLongLong())].ticked
+            = ticked;
         return;
     }
-    const int e = m_tree->indexOfTopLevelItem(item);
+    const auto e = item->data(EntryColumn, IndexRole).toLongLong();
     m_review.entries[size_t(e)].ticked = ticked;
     // An unticked entry puts all its occurrences back; their own ticks wait,
     // greyed, for the entry to be ticked again.
     for (int k = 0; k < item->childCount(); ++k)
         item->child(k)->setDisabled(!ticked);
+}
+
+void RiskReviewDialog::filterEntries(const QString &text)
+{
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *entry = m_tree->topLevelItem(i);
+        entry->setHidden(!entry->text(EntryColumn).contains(text, Qt::CaseInsensitive));
+    }
+}
+
+void RiskReviewDialog::setShownTicked(bool ticked)
+{
+    // Each entry through itemChanged, which writes the review and greys
+    // the occurrences.
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *entry = m_tree->topLevelItem(i);
+        if (!entry->isHidden())
+            entry->setCheckState(EntryColumn, ticked ? Qt::Checked : Qt::Unchecked);
+    }
 }

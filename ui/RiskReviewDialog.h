@@ -23,6 +23,9 @@ private:
     // Loads an entry's occurrences when it is first opened.
     void itemExpanded(QTreeWidgetItem *item);
     void addOccurrences(QTreeWidgetItem *item, const RiskReview::Entry &entry);
+    // Shows the entries whose text holds `text`, case ignored.
+    void filterEntries(const QString &text);
+    void setShownTicked(bool ticked);
 
     RiskReview &m_review;
     QTreeWidget *m_tree = nullptr;

@@ -1,6 +1,7 @@
 #include "mainVelkaro.h"
 
 #include "DialogRunner.h"
+#include "ElidingLabel.h"
 #include "FileNames.h"
 #include "LearnDialog.h"
 #include "MenuBarStyle.h"
@@ -9,6 +10,7 @@
 #include "WrappingButton.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -66,6 +68,15 @@ QLabel *fixedLabel(const QString &name, const QString &text, int height, bool bo
         font.setBold(true);
         label->setFont(font);
     }
+    return label;
+}
+
+// A label the logic writes, which may hold a long path or word: elided in
+// the middle where it does not fit, so no text widens the window.
+QLabel *statusLabel(const QString &name, const QString &text, int height)
+{
+    auto *label = named(new ElidingLabel(text), name);
+    label->setFixedHeight(height);
     return label;
 }
 
@@ -169,10 +180,18 @@ void TformVelkaro::FormCreate()
 
 void TformVelkaro::openTranscripts(const QStringList &fileNames)
 {
-    // One after another, each as its own "Open": a file that cannot be read
-    // is reported and the next one still opens.
-    for (const QString &fileName : fileNames)
-        runHandler([&] { m_logic.openTranscriptFile(QFileInfo(fileName).absoluteFilePath()); });
+    if (fileNames.isEmpty())
+        return;
+    // One transcript a window: the first opens as if chosen with "Open";
+    // opening the others after it would leave only the last, with rows 0
+    // and 1 counting the words of all.
+    runHandler([&] { m_logic.openTranscriptFile(QFileInfo(fileNames.first()).absoluteFilePath()); });
+    if (fileNames.size() > 1) {
+        QStringList others;
+        for (qsizetype i = 1; i < fileNames.size(); ++i)
+            others.append(QFileInfo(fileNames.at(i)).fileName());
+        setLabelText(Label::laFooter2, u"Not opened: %1 (one transcript a window)"_s.arg(others.join(u", "_s)));
+    }
 }
 
 QRect TformVelkaro::availableArea() const
@@ -245,9 +264,9 @@ QWidget *TformVelkaro::createFooter()
     auto *lines = new QVBoxLayout(Footer);
     lines->setContentsMargins(10, 5, 10, 0);
     lines->setSpacing(5);
-    laFooter1 = fixedLabel(u"laFooter1"_s, u"Footer 1"_s, 25);
-    laFooter2 = fixedLabel(u"laFooter2"_s, u"Footer 2"_s, 25);
-    laFooter3 = fixedLabel(u"laFooter3"_s, u"Footer 3"_s, 25);
+    laFooter1 = statusLabel(u"laFooter1"_s, u"Footer 1"_s, 25);
+    laFooter2 = statusLabel(u"laFooter2"_s, u"Footer 2"_s, 25);
+    laFooter3 = statusLabel(u"laFooter3"_s, u"Footer 3"_s, 25);
     lines->addWidget(laFooter1);
     lines->addWidget(laFooter2);
     lines->addWidget(laFooter3);
@@ -332,7 +351,7 @@ QWidget *TformVelkaro::createSettingsPage()
     // Empty rather than its designed "laFilenaam": every start that gets as
     // far as the settings file writes it, and one that fails before shows
     // nothing here.
-    laFilenaam = named(new QLabel, u"laFilenaam"_s);
+    laFilenaam = named(new ElidingLabel, u"laFilenaam"_s);
     panel->addWidget(btSlaInstellingenOp);
     panel->addWidget(laFilenaam, 1);
     group->addWidget(Panel7);
@@ -414,7 +433,7 @@ QWidget *TformVelkaro::createBewerkenPage()
     button(&btAddWoord, u"btAddWoord"_s, u"Add this word..."_s);
     button(&btSaveWoorden, u"btSaveWoorden"_s, u"Save the Woordenfile"_s);
     left->addSpacing(5);
-    laIndex = fixedLabel(u"laIndex"_s, u"Index Search word"_s, 17);
+    laIndex = statusLabel(u"laIndex"_s, u"Index Search word"_s, 17);
     left->addWidget(laIndex);
     // laIndex's bottom margin, and room that sets these two apart from the
     // search: they change the list, or the transcript, in larger steps.
@@ -444,7 +463,7 @@ QWidget *TformVelkaro::createBewerkenPage()
     // One line height for all, so 100,000 lines need no measuring.
     lbHLW->setUniformItemSizes(true);
     right->addWidget(lbHLW, 1);
-    laNumHLW = fixedLabel(u"laNumHLW"_s, u"laNumHLW"_s, 17);
+    laNumHLW = statusLabel(u"laNumHLW"_s, u"laNumHLW"_s, 17);
     right->addWidget(laNumHLW);
     page->addWidget(gbHoofdletterwoorden, 1);
 
@@ -471,6 +490,17 @@ void TformVelkaro::btAddWoordClick() { runHandler([this] { m_logic.btAddWoordCli
 void TformVelkaro::btSaveWoordenClick() { runHandler([this] { m_logic.btSaveWoordenClick(); }); }
 void TformVelkaro::btLearnClick() { runHandler([this] { m_logic.btLearnClick(); }); }
 void TformVelkaro::btReviewRiskyClick() { runHandler([this] { m_logic.btReviewRiskyClick(); }); }
+
+void TformVelkaro::closeEvent(QCloseEvent *event)
+{
+    bool mayClose = false;
+    // A failing save is shown and keeps the window open with its list.
+    runHandler([&] { mayClose = m_logic.mayDropWordList(); });
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
+}
 
 void TformVelkaro::runHandler(const std::function<void()> &action)
 {
@@ -726,4 +756,23 @@ void TformVelkaro::showFailure(const QString &text)
     // A file name may hold "<": the text is shown as it is, never as markup.
     box.setTextFormat(Qt::PlainText);
     m_dialogs->runMessageBox(box);
+}
+
+UnsavedListAnswer TformVelkaro::askSaveWordList(const QString &fileName)
+{
+    QMessageBox box(QMessageBox::Warning, u"Velkaro"_s,
+                    u"The capital-word list has changes that are not saved."_s,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName(u"unsavedListQuestion"_s);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(fileName.isEmpty()
+                               ? u"Save the list to a file before it is dropped?"_s
+                               : u"Save them to %1 before the list is dropped?"_s.arg(fileName));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (m_dialogs->runQuestion(box)) {
+    case QMessageBox::Save: return UnsavedListAnswer::Save;
+    case QMessageBox::Discard: return UnsavedListAnswer::Discard;
+    default: return UnsavedListAnswer::Cancel;
+    }
 }

@@ -40,8 +40,9 @@ public:
 
     const VelkaroLogic &logic() const { return m_logic; }
 
-    // Opens each transcript as if chosen with "Open", in order; for the
-    // files named on the command line, once the window is shown.
+    // Opens the first transcript as if chosen with "Open" (the files named
+    // on the command line, once the window is shown); the second footer
+    // line names the others, which are not opened.
     void openTranscripts(const QStringList &fileNames);
 
     // The client size the window is designed for.
@@ -67,6 +68,7 @@ public:
     bool reviewLearning(LearnReview &review) override;
     bool reviewRiskyReplacements(RiskReview &review) override;
     void showFailure(const QString &text) override;
+    UnsavedListAnswer askSaveWordList(const QString &fileName) override;
 
 public Q_SLOTS:
     void miExitClick();
@@ -84,6 +86,8 @@ public Q_SLOTS:
 
 protected:
     void writeGridCell(int column, int row, const QString &text) override;
+    // Closing drops the list in memory: unsaved changes are asked about.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -16,3 +16,8 @@ void IVelkaroDisplay::setListBoxWords(const SortedWordList &list)
 {
     setListBoxContent(list.entries());
 }
+
+UnsavedListAnswer IVelkaroDisplay::askSaveWordList(const QString &)
+{
+    return UnsavedListAnswer::Discard;
+}

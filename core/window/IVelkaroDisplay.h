@@ -30,6 +30,9 @@ struct OpenDialogRequest
     QString fileName;
 };
 
+// The answer to "the capital-word list has changes that are not saved".
+enum class UnsavedListAnswer { Save, Discard, Cancel };
+
 class IVelkaroDisplay
 {
 public:
@@ -84,6 +87,12 @@ public:
 
     // The failure display: the error's text, already in its final form.
     virtual void showFailure(const QString &text) = 0;
+
+    // Asked before a list in memory that differs from its word file
+    // (`fileName`, empty when it has none) is dropped: saved first,
+    // discarded, or the action cancelled. A display without the question
+    // (the command line) discards, as every display did before it asked.
+    virtual UnsavedListAnswer askSaveWordList(const QString &fileName);
 
 protected:
     virtual void writeGridCell(int column, int row, const QString &text) = 0;

@@ -28,6 +28,9 @@ struct LearnReview
 
     QStringList files;  // the corrected transcripts learned from
     qsizetype kept = 0; // entries of the list that stay as they are
+    // Of those, the entries the transcripts write with a capital; the rest
+    // they never hold at all (an empty file confirms nothing).
+    qsizetype confirmed = 0;
     // Removals, then additions, then the word list's names: those come last
     // so that without them the rest is one run from the start.
     std::vector<Item> items;

@@ -32,6 +32,9 @@ struct RiskReview
         QString entry;
         QStringList reasons;
         qsizetype hits = 0;
+        // Of those, how many stood put back when the review was made (an
+        // earlier review's answer), ticked or not.
+        qsizetype putBack = 0;
         bool ticked = true;
         // In transcript order, once loaded; an entry whose occurrences were
         // never loaded keeps their ticks.
@@ -47,6 +50,22 @@ struct RiskReview
             loader(*this, i);
     }
     std::function<void(RiskReview &, size_t)> loader;
+
+    // How many entries, and lines, stood replaced when the review was made.
+    qsizetype replacedEntries() const
+    {
+        qsizetype n = 0;
+        for (const Entry &e : entries)
+            n += e.ticked && e.putBack < e.hits ? 1 : 0;
+        return n;
+    }
+    qsizetype replacedLines() const
+    {
+        qsizetype n = 0;
+        for (const Entry &e : entries)
+            n += e.ticked ? e.hits - e.putBack : 0;
+        return n;
+    }
 
     // Whether an occurrence stays replaced.
     static bool replaced(const Entry &entry, const Occurrence &occurrence)

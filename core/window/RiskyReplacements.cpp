@@ -47,6 +47,7 @@ RiskReview RiskyReplacements::review(Session &session, int around) const
         entry.entry = e.entry;
         entry.reasons = e.reasons;
         entry.hits = qsizetype(e.hits.size());
+        entry.putBack = std::count_if(e.hits.begin(), e.hits.end(), [](const Hit &hit) { return !hit.ticked; });
         entry.ticked = e.ticked;
         review.entries.push_back(std::move(entry));
         hits += qsizetype(e.hits.size());
@@ -133,6 +134,13 @@ QStringList RiskyReplacements::memoLines() const
             lines.append(m_memo.at(i));
     }
     return lines;
+}
+
+qsizetype RiskyReplacements::replacedEntryCount() const
+{
+    return std::count_if(m_entries.begin(), m_entries.end(), [](const Entry &e) {
+        return std::any_of(e.hits.begin(), e.hits.end(), [&e](const Hit &hit) { return replaced(e, hit); });
+    });
 }
 
 qsizetype RiskyReplacements::linesRewritten() const

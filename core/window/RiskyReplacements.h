@@ -39,6 +39,8 @@ public:
     // "Words to be replaced" and row 4 as they now stand: the pass's, less
     // what was put back.
     QStringList memoLines() const;
+    // The entries of which at least one line stays replaced.
+    qsizetype replacedEntryCount() const;
     qsizetype linesRewritten() const;
 
 private:

@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString number(qsizetype n)
@@ -95,8 +97,11 @@ void VelkaroLogic::ResetForm()
 
 void VelkaroLogic::CheckProcessReady()
 {
-    m_display.setMenuItemEnabled(MenuItem::miProcess, FileNames::fileExists(m_state.fnCTM)
-                                                          && FileNames::fileExists(m_state.fnWoorden));
+    // A list in memory, typed or learned before any word file was saved,
+    // is processed as one read from a file.
+    m_display.setMenuItemEnabled(MenuItem::miProcess,
+                                 FileNames::fileExists(m_state.fnCTM)
+                                     && (FileNames::fileExists(m_state.fnWoorden) || m_session.deHoofd().count() > 0));
 }
 
 // One open-file dialog serves transcripts and word files: it starts in the
@@ -187,6 +192,33 @@ void VelkaroLogic::ReadWoordfile(const QString &fileName)
     m_display.setListBoxWords(m_session.deHoofd());
     m_display.setLabelText(Label::laNumHLW, n + QStringLiteral(" Hoofdletterwoorden"));
     m_display.setLabelText(Label::laFooter3, n + QStringLiteral(" Capital words read"));
+    m_wordListUnsaved = false;
+}
+
+bool VelkaroLogic::mayDropWordList()
+{
+    if (!m_wordListUnsaved)
+        return true;
+    switch (m_display.askSaveWordList(m_state.fnWoorden)) {
+    case UnsavedListAnswer::Cancel:
+        return false;
+    case UnsavedListAnswer::Discard:
+        return true;
+    case UnsavedListAnswer::Save:
+        break;
+    }
+    if (m_state.fnWoorden.isEmpty()) {
+        // A list typed or learned before any word file was named.
+        QString fileName;
+        if (!m_display.executeSaveDialog(QStringLiteral("Hoofdletters.txt"), &fileName))
+            return false;
+        m_session.saveWordList(fileName);
+        m_state.fnWoorden = fileName;
+        m_wordListUnsaved = false;
+        return true;
+    }
+    btSaveWoordenClick();
+    return true;
 }
 
 void VelkaroLogic::useWoordfile(const QString &fileName)
@@ -213,14 +245,19 @@ void VelkaroLogic::btZoekClick()
 
 void VelkaroLogic::btAddWoordClick()
 {
+    const qsizetype before = m_session.deHoofd().count();
     const qsizetype count = m_session.addWord(trimBlanks(m_display.editText(Edit::edZoek)));
+    if (count != before)
+        m_wordListUnsaved = true;
     m_display.setListBoxWords(m_session.deHoofd());
     m_display.setLabelText(Label::laNumHLW, number(count) + QStringLiteral(" Hoofdletterwoorden"));
+    CheckProcessReady();
 }
 
 void VelkaroLogic::btSaveWoordenClick()
 {
     m_session.saveWordList(m_state.fnWoorden);
+    m_wordListUnsaved = false;
     m_display.setLabelText(Label::laFooter2, QStringLiteral("Woordfile saved as: ") + m_state.fnWoorden);
     m_riskNoteShown = false;
     m_display.setLabelText(Label::laFooter3,
@@ -231,6 +268,9 @@ void VelkaroLogic::btWoordfileClick()
 {
     QString fileName;
     if (!executeOpenDialog(2, &fileName))
+        return;
+    // Reading it replaces the list in memory.
+    if (!mayDropWordList())
         return;
 
     // The file is read before the names follow it (see useWoordfile).
@@ -363,15 +403,30 @@ void VelkaroLogic::findRiskyReplacements(const Session::Replacements &done, cons
     // The second footer line says what was found; it is left alone while
     // nothing risky ever matched, as it was before this check existed.
     const qsizetype n = m_risky ? m_risky->entryCount() : 0;
-    if (n == 1)
-        setRiskNote(QStringLiteral("1 risky entry replaced; review it on Elaborate Woordenfile"));
-    else if (n > 1)
-        setRiskNote(QStringLiteral("%1 risky entries replaced; review them on Elaborate Woordenfile").arg(n));
+    if (n > 0)
+        showRiskyCount();
     else if (!m_wordListProblem.isEmpty())
         setRiskNote(QStringLiteral("The word list %1 could not be read, so risky entries were judged without it: %2")
                         .arg(m_wordListFile, m_wordListProblem));
     else if (m_riskNoteShown)
         setRiskNote(QStringLiteral("No risky entries replaced"));
+}
+
+// What the risky entries of the last pass now are: those the review put
+// back wholly are counted apart.
+void VelkaroLogic::showRiskyCount()
+{
+    const qsizetype n = m_risky->replacedEntryCount();
+    const qsizetype back = m_risky->entryCount() - n;
+    if (back == 0 && n == 1)
+        setRiskNote(QStringLiteral("1 risky entry replaced; review it on Elaborate Woordenfile"));
+    else if (back == 0)
+        setRiskNote(QStringLiteral("%1 risky entries replaced; review them on Elaborate Woordenfile").arg(n));
+    else
+        setRiskNote(QStringLiteral("%1 risky %2 replaced, %3 put back; review them on Elaborate Woordenfile")
+                        .arg(n)
+                        .arg(n == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+                        .arg(back));
 }
 
 void VelkaroLogic::btReviewRiskyClick()
@@ -387,6 +442,7 @@ void VelkaroLogic::btReviewRiskyClick()
         return;
     m_display.clearMemo(Memo::meVervangen);
     m_display.appendMemoLines(Memo::meVervangen, m_risky->memoLines());
+    showRiskyCount();
     // A pass that stopped early wrote no row 4; the review does not either.
     if (m_riskyPassComplete) {
         m_display.setGridCell(0, 4, number(m_risky->linesRewritten()));
@@ -418,6 +474,8 @@ void VelkaroLogic::btLearnClick()
     LearnReview review;
     review.files = files;
     review.kept = qsizetype(outcome.kept.size());
+    review.confirmed = std::count_if(outcome.kept.begin(), outcome.kept.end(),
+                                     [](const CapitalsLearner::Change &c) { return c.tally.capitalised > 0; });
     if (list)
         review.wordList = m_wordListFile;
     review.wordListProblem = m_wordListProblem;
@@ -459,7 +517,10 @@ void VelkaroLogic::btLearnClick()
     qsizetype count = m_session.removeWords(removals);
     for (const QString &entry : std::as_const(additions))
         count = m_session.addWord(entry);
+    if (!removals.isEmpty() || !additions.isEmpty())
+        m_wordListUnsaved = true;
     // As adding a word shows it.
     m_display.setListBoxWords(m_session.deHoofd());
     m_display.setLabelText(Label::laNumHLW, number(count) + QStringLiteral(" Hoofdletterwoorden"));
+    CheckProcessReady();
 }

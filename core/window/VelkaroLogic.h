@@ -94,6 +94,14 @@ public:
     // failing read leaves the name as it was), then "Process" re-evaluated.
     void useWoordfile(const QString &fileName);
 
+    // Whether the list in memory differs from the word file: words added
+    // or learned since it was last read or saved.
+    bool wordListUnsaved() const { return m_wordListUnsaved; }
+    // Before the list in memory is dropped (read again, or the window
+    // closed): with changes not saved, asks whether to save them first.
+    // Returns whether the action may go on; a failing save throws.
+    bool mayDropWordList();
+
     // The language's word list (one word a line) that tells ordinary words,
     // which make risky entries, and whose names learning offers: the
     // system's by default, none when empty. Read at its first use.
@@ -111,6 +119,7 @@ private:
     void findRiskyReplacements(const Session::Replacements &done, const QStringList &memo);
     void forgetRiskyReplacements();
     void setRiskNote(const QString &text);
+    void showRiskyCount();
     RiskCheck &riskCheck();
     std::shared_ptr<const WordDictionary> wordList();
 
@@ -132,4 +141,5 @@ private:
     bool m_riskyPassComplete = false;
     // Whether the second footer line holds what the risk check found.
     bool m_riskNoteShown = false;
+    bool m_wordListUnsaved = false;
 };
