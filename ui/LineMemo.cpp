@@ -562,6 +562,12 @@ void LineMemo::keyPressEvent(QKeyEvent *event)
                 || event->matches(QKeySequence::SelectPreviousPage);
             if (!vertical)
                 m_wantedX = -1;
+            // A page key moves the view with the caret, which so keeps its
+            // place on the screen, as in a text edit.
+            if (event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage)
+                || event->matches(QKeySequence::MoveToPreviousPage)
+                || event->matches(QKeySequence::SelectPreviousPage))
+                verticalScrollBar()->setValue(verticalScrollBar()->value() + int(to.line - m_caret.line));
             const bool select = event->modifiers() & Qt::ShiftModifier;
             moveCaret(to, select);
             if (select)
