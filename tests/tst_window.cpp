@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QClipboard>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QPushButton>
