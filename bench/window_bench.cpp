@@ -156,5 +156,7 @@ int main(int argc, char *argv[])
     std::printf("peak RSS after the first open + process: %.1f MB (%.1f MB with the list read, before the open)\n",
                 rssAfterOpen, rssBeforeOpen);
     std::printf("peak RSS after the first open alone: %.1f MB\n", rssAfterOpenOnly);
+    // The memo page shown and every later round included.
+    std::printf("peak RSS of the whole run: %.1f MB\n", peakRssMb());
     return 0;
 }
