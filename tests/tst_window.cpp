@@ -841,6 +841,12 @@ void TestWindow::memoSelectsAndCopies_data()
         << MemoGesture([](LineMemo *memo) { QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {},
                                                                 pointOnLine(memo, 1, 12)); })
         << u"Amsterdam"_s;
+    QTest::addRow("a triple-click, the line and its break")
+        << MemoGesture([](LineMemo *memo) {
+               QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, pointOnLine(memo, 1, 12));
+               QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, pointOnLine(memo, 1, 12));
+           })
+        << u"Amsterdam\n"_s;
 }
 
 void TestWindow::memoSelectsAndCopies()

@@ -613,8 +613,20 @@ void LineMemo::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_wantedX = -1;
+    const QPoint point = event->position().toPoint();
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < hints->mouseDoubleClickInterval()
+        && (point - m_doubleClickPoint).manhattanLength() < hints->startDragDistance() && !m_lines.isEmpty()) {
+        // A third click selects the line with its break, as in a text edit.
+        m_sinceDoubleClick.invalidate();
+        const qsizetype line = positionAt(point).line;
+        moveCaret({line, 0}, false);
+        moveCaret(line + 1 < m_lines.size() ? Position{line + 1, 0} : Position{line, m_lines.at(line).size()}, true);
+        publishSelection();
+        return;
+    }
     m_selecting = true;
-    moveCaret(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    moveCaret(positionAt(point), event->modifiers() & Qt::ShiftModifier);
 }
 
 void LineMemo::mouseMoveEvent(QMouseEvent *event)
@@ -646,6 +658,8 @@ void LineMemo::mouseDoubleClickEvent(QMouseEvent *event)
     moveCaret(start, false);
     moveCaret(end, true);
     publishSelection();
+    m_sinceDoubleClick.start();
+    m_doubleClickPoint = event->position().toPoint();
 }
 
 void LineMemo::contextMenuEvent(QContextMenuEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QStringList>
 
 class QPlainTextEdit;
@@ -12,10 +13,10 @@ class QTextLayout;
 // are laid out, so filling it costs no text document with a block per line.
 // It looks as a plain-text edit does (frame, font, margins, no wrapping) and
 // scrolls, selects and copies as one: caret and selection by character, with
-// the mouse (double-click selects a word) and the keyboard's usual keys,
-// Ctrl+A and Ctrl+C. The user can still type into it: the first edit hands
-// the lines, caret and selection to a plain-text edit laid over it, which
-// then holds the text until the memo is cleared.
+// the mouse (double-click selects a word, triple-click a line) and the
+// keyboard's usual keys, Ctrl+A and Ctrl+C. The user can still type into it:
+// the first edit hands the lines, caret and selection to a plain-text edit
+// laid over it, which then holds the text until the memo is cleared.
 class LineMemo : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -108,5 +109,8 @@ private:
     // A key or input on its way to the edit, which must not come back to it.
     bool m_forwarding = false;
     QBasicTimer m_blink;
+    // A press soon after a double-click, where it was, is a triple-click.
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickPoint;
     QPlainTextEdit *m_editor = nullptr;
 };
