@@ -899,6 +899,10 @@ void TestWindow::memoTakesWhatTheUserTypes()
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"Utrecht\nLeiden\nDelft\nUtrecht"_s);
+    // Undo takes back what was typed, never the lines the pass wrote.
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->text(), u"Utrecht\nAmsterdam\nUtrecht"_s);
 
     // The next pass writes its own lines over what was typed.
     clickMenuItem(*w, "miProcess");

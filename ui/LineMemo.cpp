@@ -709,16 +709,22 @@ void LineMemo::startEditing()
     auto *editor = new QPlainTextEdit(this);
     editor->setFrameStyle(frameStyle());
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // One text, laid out once (setPlainText would lay it out anew).
-    if (!m_lines.isEmpty())
+    // Shown at its size before it takes the text: its first resize would
+    // lay every line out again.
+    editor->setGeometry(rect());
+    editor->show();
+    editor->raise();
+    // One text, laid out once (setPlainText would lay it out anew), which
+    // the user's first undo does not take out again.
+    if (!m_lines.isEmpty()) {
+        editor->document()->setUndoRedoEnabled(false);
         editor->appendPlainText(m_lines.join(u'\n'));
+        editor->document()->setUndoRedoEnabled(true);
+    }
     QTextCursor cursor = editor->textCursor();
     cursor.setPosition(int(anchor));
     cursor.setPosition(int(caret), QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
-    editor->setGeometry(rect());
-    editor->show();
-    editor->raise();
     editor->verticalScrollBar()->setValue(top);
     editor->horizontalScrollBar()->setValue(left);
 
