@@ -717,9 +717,12 @@ void LineMemo::startEditing()
     // One text, laid out once (setPlainText would lay it out anew), which
     // the user's first undo does not take out again.
     if (!m_lines.isEmpty()) {
+        // Hundreds of thousands of lines take seconds.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         editor->document()->setUndoRedoEnabled(false);
         editor->appendPlainText(m_lines.join(u'\n'));
         editor->document()->setUndoRedoEnabled(true);
+        QGuiApplication::restoreOverrideCursor();
     }
     QTextCursor cursor = editor->textCursor();
     cursor.setPosition(int(anchor));
