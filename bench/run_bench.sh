@@ -4,8 +4,9 @@
 # generates the corpus once (into $BUILD_DIR/bench-data) and prints the
 # tables of velkaro-cli against mawk, Python and cp on both corpus shapes,
 # the checks, the 16,000,000-line memory, the tiny file, the many files, the
-# in-process phases and the window's timings (offscreen), and every target
-# as met or MISSED. See bench/README.md.
+# in-process phases and the window's timings (offscreen, also with 74 % of
+# the lines rewritten), and every target as met or MISSED. See
+# bench/README.md.
 #
 #   bench/run_bench.sh            # 100,000, 1,000,000 and 4,000,000 lines
 #   REPEATS=3 LINES="100000 1000000" bench/run_bench.sh
@@ -19,8 +20,56 @@ EXTRA_PACKAGES="mawk python3 time parallel" BUILD_DIR=$build_dir \
   CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DVELKARO_BUILD_BENCH=ON" ./build.sh build >/dev/null
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+status=0
 # shellcheck disable=SC2086
 python3 bench/compare.py --cli "$build_dir/cli/velkaro-cli" --phases "$build_dir/bench/velkaro-phases" \
   --window "$build_dir/bench/velkaro-window-bench" \
   --data "$build_dir/bench-data" --repeats "${REPEATS:-5}" ${LINES:+--lines $LINES} ${SKIP:+--skip $SKIP} \
-  ${MANY_REPEATS:+--many-repeats $MANY_REPEATS} ${TINY_REPEATS:+--tiny-repeats $TINY_REPEATS}
+  ${MANY_REPEATS:+--many-repeats $MANY_REPEATS} ${TINY_REPEATS:+--tiny-repeats $TINY_REPEATS} || status=$?
+
+# The window when most lines are rewritten: the standard 1,000,000-line
+# transcript (which the window case above generated) with a list that holds
+# the capitalised forms of its most frequent words, enough for 74 % of the
+# lines, and then the standard list's other entries up to 100,000. Every
+# rewritten line is a line of the "Words to be replaced" memo.
+data=$build_dir/bench-data
+if [[ " ${SKIP:-} " != *" window "* && -f $data/transcript-1000000.ctm ]]; then
+  python3 - "$data/transcript-1000000.ctm" "$data/words.txt" "$data/words-rewrite74.txt" <<'PY'
+import collections, os, sys
+transcript, base, out = sys.argv[1:]
+if not os.path.exists(out):
+    counts = collections.Counter(line.split()[4] for line in open(transcript, encoding="utf-8"))
+    listed = {w.lower(): w for w in open(base, encoding="utf-8").read().split("\n") if w}
+    chosen, covered = {}, 0
+    for word, n in counts.most_common():
+        if covered >= 0.74 * sum(counts.values()):
+            break
+        chosen[word.lower()] = listed.get(word.lower(), word[0].upper() + word[1:])
+        covered += n
+    for key, entry in listed.items():
+        if key not in chosen and len(chosen) < 100_000:
+            chosen[key] = entry
+    with open(out + ".partial", "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(chosen.values()) + "\n")
+    os.replace(out + ".partial", out)
+PY
+  echo
+  echo "velkaro-window-bench, 1,000,000 lines, 74 % of them rewritten (the list: words-rewrite74.txt):"
+  result=$("$build_dir/bench/velkaro-window-bench" "$data/words-rewrite74.txt" "$data/transcript-1000000.ctm" \
+           "$(( ${REPEATS:-5} < 3 ? ${REPEATS:-5} : 3 ))" 2>/dev/null)
+  echo "$result"
+  size=$(stat -L -c %s "$data/transcript-1000000.ctm")
+  ms=$(sed -n 's/^open + process, memos and grid filled *\([0-9.]*\)$/\1/p' <<<"$result")
+  peak=$(sed -n 's/^peak RSS after the first open + process: \([0-9.]*\) MB.*/\1/p' <<<"$result")
+  python3 - "$ms" "$peak" "$size" <<'PY' || status=1
+import sys
+ms, peak, size = float(sys.argv[1]), float(sys.argv[2]) * 1e6, int(sys.argv[3])
+ok = True
+for name, value, limit, unit in (("open + process, 74 % rewritten <= 1000 ms", ms, 1000, " ms"),
+                                 ("peak memory, 74 % rewritten <= 3 x the transcript", peak / size, 3, "")):
+    print(f"{'met   ' if value <= limit else 'MISSED'}  window: {name}: {value:.3f}{unit}, limit {limit}{unit}")
+    ok &= value <= limit
+sys.exit(0 if ok else 1)
+PY
+fi
+exit $status

@@ -1,6 +1,7 @@
 #include "IDialogRunner.h"
 #include "LearnDialog.h"
 #include "LearnReview.h"
+#include "LineMemo.h"
 #include "TestFixture.h"
 #include "mainVelkaro.h"
 
@@ -17,7 +18,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QClipboard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QPushButton>
@@ -37,6 +38,10 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+
+// What the user does in a memo before pressing Ctrl+C.
+using MemoGesture = std::function<void(LineMemo *)>;
+Q_DECLARE_METATYPE(MemoGesture)
 
 namespace {
 
@@ -179,6 +184,9 @@ private Q_SLOTS:
     void tabReachesTheSettingsButtons();
     void wordFileFailureStillShowsTheSettings();
     void memosShowTheirBeginningAfterProcess();
+    void memoSelectsAndCopies_data();
+    void memoSelectsAndCopies();
+    void memoTakesWhatTheUserTypes();
     void firstSizeFitsTheScreen();
     void smallestWindowKeepsEveryPageUsable();
     void transcriptsNamedAtStartOpenAsIfChosen();
@@ -348,8 +356,8 @@ void TestWindow::startedState()
     QCOMPARE(labelText(w, "laIndex"), u"Index Search word"_s);
     QVERIFY(labelText(w, "laFilenaam") != u"laFilenaam"_s);
     QCOMPARE(control<QListView>(w, "lbHLW")->model()->rowCount(), 0);
-    QVERIFY(control<QPlainTextEdit>(w, "meVervang")->document()->isEmpty());
-    QVERIFY(control<QPlainTextEdit>(w, "meVervangen")->document()->isEmpty());
+    QVERIFY(control<LineMemo>(w, "meVervang")->isEmpty());
+    QVERIFY(control<LineMemo>(w, "meVervangen")->isEmpty());
 
     auto *grid = control<QTableWidget>(w, "sgResultaat");
     QCOMPARE(grid->rowCount(), 10);
@@ -457,8 +465,8 @@ void TestWindow::openProcessSave()
     clickMenuItem(*w, "miProcess");
     QCOMPARE(gridRow(*w, 3), u"2|Number of unique words that will be replaced"_s);
     QCOMPARE(gridRow(*w, 4), u"3|Total amount of words that was replaced"_s);
-    QCOMPARE(control<QPlainTextEdit>(*w, "meVervang")->toPlainText(), u"amsterdam\nutrecht"_s);
-    QCOMPARE(control<QPlainTextEdit>(*w, "meVervangen")->toPlainText(), u"Utrecht\nAmsterdam\nUtrecht"_s);
+    QCOMPARE(control<LineMemo>(*w, "meVervang")->text(), u"amsterdam\nutrecht"_s);
+    QCOMPARE(control<LineMemo>(*w, "meVervangen")->text(), u"Utrecht\nAmsterdam\nUtrecht"_s);
     QCOMPARE(control<QTabWidget>(*w, "tcData")->currentWidget()->objectName(), u"tiGetallen"_s);
     QVERIFY(control<QAction>(*w, "miSave")->isEnabled());
 
@@ -800,11 +808,138 @@ void TestWindow::memosShowTheirBeginningAfterProcess()
     clickMenuItem(*w, "miProcess");
 
     control<QTabWidget>(*w, "tcData")->setCurrentWidget(control<QWidget>(*w, "TabItem3"));
-    auto *memo = control<QPlainTextEdit>(*w, "meVervangen");
-    QCOMPARE(memo->document()->blockCount(), 300);
+    auto *memo = control<LineMemo>(*w, "meVervangen");
+    QCOMPARE(memo->lineCount(), 300);
     QTRY_VERIFY(memo->verticalScrollBar()->maximum() > 0);
     QCOMPARE(memo->verticalScrollBar()->value(), 0);
-    QCOMPARE(memo->textCursor().position(), 0);
+    QCOMPARE(memo->cursorPosition(), 0);
+}
+
+// The replacements memo after processing `transcript`: "Utrecht",
+// "Amsterdam", "Utrecht", on its page and with the focus.
+static LineMemo *processedMemo(TformVelkaro &w)
+{
+    auto *tabs = w.findChild<QTabWidget *>(u"tcData"_s);
+    tabs->setCurrentWidget(w.findChild<QWidget *>(u"TabItem3"_s));
+    auto *memo = w.findChild<LineMemo *>(u"meVervangen"_s);
+    memo->setFocus();
+    return memo;
+}
+
+// The centre of a line of the memo, `x` from the viewport's left edge.
+static QPoint pointOnLine(const LineMemo *memo, int line, int x)
+{
+    const qreal height = QFontMetricsF(memo->font()).lineSpacing();
+    return QPoint(x, int(4 + (line + 0.5) * height));
+}
+
+void TestWindow::memoSelectsAndCopies_data()
+{
+    QTest::addColumn<MemoGesture>("gesture");
+    QTest::addColumn<QString>("copied");
+
+    auto keys = [](QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses) {
+        return MemoGesture([presses](LineMemo *memo) {
+            for (const auto &[key, modifiers] : presses)
+                QTest::keyClick(memo, key, modifiers);
+        });
+    };
+    QTest::addRow("Ctrl+A, every line") << keys({{Qt::Key_A, Qt::ControlModifier}})
+                                        << u"Utrecht\nAmsterdam\nUtrecht"_s;
+    QTest::addRow("Shift+Down, the first line and its break") << keys({{Qt::Key_Down, Qt::ShiftModifier}})
+                                                              << u"Utrecht\n"_s;
+    QTest::addRow("Shift+End on the second line")
+        << keys({{Qt::Key_Down, {}}, {Qt::Key_End, Qt::ShiftModifier}}) << u"Amsterdam"_s;
+    QTest::addRow("Ctrl+Shift+End from inside the first line")
+        << keys({{Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier}})
+        << u"recht\nAmsterdam\nUtrecht"_s;
+    QTest::addRow("Shift+Left back over a line break")
+        << keys({{Qt::Key_Down, {}}, {Qt::Key_Home, {}}, {Qt::Key_Left, Qt::ShiftModifier}}) << u"\n"_s;
+    QTest::addRow("a drag from past the end of the first line to past the end of the third")
+        << MemoGesture([](LineMemo *memo) {
+               QTest::mousePress(memo->viewport(), Qt::LeftButton, {}, pointOnLine(memo, 0, 400));
+               QTest::mouseMove(memo->viewport(), pointOnLine(memo, 1, 400));
+               QTest::mouseMove(memo->viewport(), pointOnLine(memo, 2, 400));
+               QTest::mouseRelease(memo->viewport(), Qt::LeftButton, {}, pointOnLine(memo, 2, 400));
+           })
+        << u"\nAmsterdam\nUtrecht"_s;
+    QTest::addRow("a shift-click extends from the caret")
+        << MemoGesture([](LineMemo *memo) {
+               QTest::keyClick(memo, Qt::Key_Down);
+               QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::ShiftModifier, pointOnLine(memo, 2, 400));
+           })
+        << u"Amsterdam\nUtrecht"_s;
+    QTest::addRow("a double-click, the word")
+        << MemoGesture([](LineMemo *memo) { QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {},
+                                                                pointOnLine(memo, 1, 12)); })
+        << u"Amsterdam"_s;
+    QTest::addRow("a triple-click, the line and its break")
+        << MemoGesture([](LineMemo *memo) {
+               QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, pointOnLine(memo, 1, 12));
+               QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, pointOnLine(memo, 1, 12));
+           })
+        << u"Amsterdam\n"_s;
+}
+
+void TestWindow::memoSelectsAndCopies()
+{
+    QFETCH(MemoGesture, gesture);
+    QFETCH(QString, copied);
+
+    writeFile(path(u"words.txt"_s), capitalWords);
+    writeFile(path(u"journaal.ctm"_s), transcript);
+    auto w = shownWindow();
+    m_dialogs.answers = {path(u"words.txt"_s), path(u"journaal.ctm"_s)};
+    QTest::mouseClick(control<QAbstractButton>(*w, "btWoordfile"), Qt::LeftButton);
+    clickMenuItem(*w, "miOpen");
+    clickMenuItem(*w, "miProcess");
+    LineMemo *memo = processedMemo(*w);
+    QTRY_VERIFY(memo->hasFocus());
+    QGuiApplication::clipboard()->setText(u"before"_s);
+
+    gesture(memo);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    // Selecting and copying change nothing in the memo.
+    QCOMPARE(memo->text(), u"Utrecht\nAmsterdam\nUtrecht"_s);
+    QVERIFY(!memo->isEditing());
+}
+
+void TestWindow::memoTakesWhatTheUserTypes()
+{
+    writeFile(path(u"words.txt"_s), capitalWords);
+    writeFile(path(u"journaal.ctm"_s), transcript);
+    auto w = shownWindow();
+    m_dialogs.answers = {path(u"words.txt"_s), path(u"journaal.ctm"_s)};
+    QTest::mouseClick(control<QAbstractButton>(*w, "btWoordfile"), Qt::LeftButton);
+    clickMenuItem(*w, "miOpen");
+    clickMenuItem(*w, "miProcess");
+    LineMemo *memo = processedMemo(*w);
+    QTRY_VERIFY(memo->hasFocus());
+
+    // Typing goes in at the caret and replaces the selection.
+    QTest::keyClick(memo, Qt::Key_Down);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClicks(memo, u"Leiden"_s);
+    QVERIFY(memo->isEditing());
+    QCOMPARE(memo->text(), u"Utrecht\nLeiden\nUtrecht"_s);
+    QCOMPARE(memo->cursorPosition(), qsizetype(u"Utrecht\nLeiden"_s.size()));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, u"Delft"_s);
+    QCOMPARE(memo->text(), u"Utrecht\nLeiden\nDelft\nUtrecht"_s);
+    QCOMPARE(memo->lineCount(), 4);
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"Utrecht\nLeiden\nDelft\nUtrecht"_s);
+    // Undo takes back what was typed, never the lines the pass wrote.
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->text(), u"Utrecht\nAmsterdam\nUtrecht"_s);
+
+    // The next pass writes its own lines over what was typed.
+    clickMenuItem(*w, "miProcess");
+    QCOMPARE(memo->text(), u"Utrecht\nAmsterdam\nUtrecht"_s);
+    QVERIFY(!memo->isEditing());
 }
 
 void TestWindow::firstSizeFitsTheScreen()
@@ -972,7 +1107,7 @@ void TestWindow::learnAndReviewRiskyReplacements()
                                 u"line 5 | 0.9 | Will meet Utrecht [will \u2192 Will]"_s, u"greyed"_s}));
     QCOMPARE(w->logic().session().deCTM().lines().at(4), u"f 1 0.9 0.2 will 1"_s);
     QCOMPARE(w->logic().session().deCTM().lines().at(1), u"f 1 0.3 0.2 Will 1"_s);
-    QCOMPARE(control<QPlainTextEdit>(*w, "meVervangen")->toPlainText(), u"Will\nUtrecht"_s);
+    QCOMPARE(control<LineMemo>(*w, "meVervangen")->text(), u"Will\nUtrecht"_s);
     QCOMPARE(gridRow(*w, 4), u"2|Total amount of words that was replaced"_s);
     QCOMPARE(m_dialogs.messageBoxes.size(), 0);
 }

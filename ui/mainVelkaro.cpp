@@ -4,6 +4,7 @@
 #include "ElidingLabel.h"
 #include "FileNames.h"
 #include "LearnDialog.h"
+#include "LineMemo.h"
 #include "MenuBarStyle.h"
 #include "RiskReviewDialog.h"
 #include "SpeedButton.h"
@@ -27,7 +28,6 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringListModel>
@@ -380,7 +380,7 @@ QWidget *TformVelkaro::createGetallenPage()
 }
 
 QWidget *TformVelkaro::createMemoPage(QGroupBox **groupBox, const QString &groupName, const QString &caption,
-                                      QPlainTextEdit **memo, const QString &memoName)
+                                      LineMemo **memo, const QString &memoName)
 {
     auto *pageWidget = new QWidget;
     auto *page = new QVBoxLayout(pageWidget);
@@ -391,9 +391,9 @@ QWidget *TformVelkaro::createMemoPage(QGroupBox **groupBox, const QString &group
     auto *group = new QVBoxLayout(*groupBox);
     group->setContentsMargins(insideFrame(*groupBox, {15, 20, 15, 15}));
 
-    *memo = named(new QPlainTextEdit, memoName);
-    // Long lists stay cheap: no wrapping, so a line is one block to lay out.
-    (*memo)->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A memo that lays out only the lines in view: "Process" may fill it
+    // with a line for each of hundreds of thousands of replacements.
+    *memo = named(new LineMemo, memoName);
     group->addWidget(*memo);
     return pageWidget;
 }
@@ -557,7 +557,7 @@ QLineEdit *TformVelkaro::editFor(Edit edit) const
     Q_UNREACHABLE();
 }
 
-QPlainTextEdit *TformVelkaro::memoFor(Memo memo) const
+LineMemo *TformVelkaro::memoFor(Memo memo) const
 {
     return memo == Memo::meVervang ? meVervang : meVervangen;
 }
@@ -596,18 +596,8 @@ void TformVelkaro::clearMemo(Memo memo)
 
 void TformVelkaro::appendMemoLines(Memo memo, const QStringList &lines)
 {
-    if (lines.isEmpty())
-        return;
-    // One text, laid out once: hundreds of thousands of lines appended one by
-    // one would hold the window for minutes. (appendPlainText() also beats
-    // setPlainText() on an empty memo, which lays out the whole text anew.)
-    QPlainTextEdit *target = memoFor(memo);
-    target->setUpdatesEnabled(false);
-    target->appendPlainText(lines.join(u'\n'));
-    // The memo's cursor stood where the text went in and moved to its end
-    // with it, so the memo would open scrolled to its last line.
-    target->moveCursor(QTextCursor::Start);
-    target->setUpdatesEnabled(true);
+    // The memo keeps the list as it is and shows its beginning.
+    memoFor(memo)->appendLines(lines);
 }
 
 void TformVelkaro::setListBoxContent(const QStringList &lines)

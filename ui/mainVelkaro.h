@@ -9,6 +9,7 @@
 #include <memory>
 
 class IDialogRunner;
+class LineMemo;
 class QAction;
 class QFrame;
 class QGroupBox;
@@ -16,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenuBar;
-class QPlainTextEdit;
 class QPushButton;
 class QStringListModel;
 class QTabWidget;
@@ -105,12 +105,12 @@ private:
     QWidget *createSettingsPage();
     QWidget *createGetallenPage();
     QWidget *createMemoPage(QGroupBox **groupBox, const QString &groupName, const QString &caption,
-                            QPlainTextEdit **memo, const QString &memoName);
+                            LineMemo **memo, const QString &memoName);
     QWidget *createBewerkenPage();
 
     QLabel *labelFor(Label label) const;
     QLineEdit *editFor(Edit edit) const;
-    QPlainTextEdit *memoFor(Memo memo) const;
+    LineMemo *memoFor(Memo memo) const;
     QWidget *pageFor(Page page) const;
 
     static constexpr QSize frameAllowance{16, 48};
@@ -165,9 +165,9 @@ private:
 
     // Pages "Unique Words" and "Words to be replaced".
     QGroupBox *gbWoorden = nullptr;
-    QPlainTextEdit *meVervang = nullptr;
+    LineMemo *meVervang = nullptr;
     QGroupBox *gbVervangen = nullptr;
-    QPlainTextEdit *meVervangen = nullptr;
+    LineMemo *meVervangen = nullptr;
 
     // Page "Elaborate Woordenfile".
     QGroupBox *gbBewerken = nullptr;
