@@ -10,6 +10,8 @@
 #include "TextTranscript.h"
 #include "UnifiedDiff.h"
 
+#include <algorithm>
+
 namespace {
 
 TextTranscript::Kind kindOf(Plan::Format format)
@@ -79,6 +81,8 @@ void Job::run(qsizetype index, bool withName, Prepared *prepared)
         print(rows, transcript + u'\n');
     for (int row = 0; row < rowCount; ++row)
         print(rows, QStringLiteral("%1\t%2\n").arg(outcome.rows[row]).arg(Statistics::description(row)));
+    if (m_plan.sentenceStarts && m_plan.formatOf(transcript) == Plan::Format::Ctm)
+        print(rows, QStringLiteral("%1\tsentence starts capitalised\n").arg(outcome.sentenceStarts));
     if (rows)
         std::fflush(rows);
 }
@@ -87,7 +91,8 @@ bool Job::runsInOnePass(const QString &transcript, const QString &output) const
 {
     // One pass writes as it reads: only into a file that is replaced whole
     // at the end, and only when nothing needs the transcript afterwards.
-    return !isStandardStream(transcript) && m_plan.ctmRules == Transcript::Rules::Velkaro && !m_plan.diff
+    // Sentence starts are written in the held transcript only, for now.
+    return !m_plan.sentenceStarts && !isStandardStream(transcript) && m_plan.ctmRules == Transcript::Rules::Velkaro && !m_plan.diff
         && !m_report && (!m_plan.writes() || (m_plan.output != Plan::Output::StandardOutput
                                               && !output.isEmpty() && !writesToAStream(output)));
 }
@@ -115,6 +120,11 @@ Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &o
     if (replaced.failure)
         std::rethrow_exception(replaced.failure);
     outcome.rows[4] = qsizetype(replaced.lines.size());
+    std::vector<Session::LineChange> starts;
+    if (m_plan.sentenceStarts) {
+        starts = m_session.capitaliseSentenceStarts(*m_plan.sentenceStarts, replaced);
+        outcome.sentenceStarts = qsizetype(starts.size());
+    }
     if (m_report)
         m_report->addCtm(transcript, outcome.rows, m_session, replaced);
 
@@ -127,6 +137,10 @@ Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &o
             if (lines.utf8At(line.line) != line.beforeText)
                 changed.push_back({line.line, line.beforeText.toByteArray()});
         }
+        for (const Session::LineChange &line : starts)
+            changed.push_back({line.line, line.beforeText.toByteArray()});
+        std::sort(changed.begin(), changed.end(),
+                  [](const ChangedLine &a, const ChangedLine &b) { return a.line < b.line; });
         outcome.diff = unifiedDiff(
             transcript, lines.count(), [&lines](qsizetype i) { return lines.utf8At(i); }, changed, true);
     }

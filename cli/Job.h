@@ -44,6 +44,7 @@ private:
     struct Outcome
     {
         qsizetype rows[rowCount] = {};
+        qsizetype sentenceStarts = 0;
         QByteArray diff;
     };
     Outcome runCtm(qsizetype index, const QString &input, const QString &output, Prepared *prepared);

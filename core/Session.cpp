@@ -2,6 +2,7 @@
 
 #include "LineFields.h"
 #include "NameList.h"
+#include "SentenceStarts.h"
 #include "VelkaroError.h"
 #include "WordComparison.h"
 
@@ -265,6 +266,74 @@ Session::Replacements Session::replaceWords()
         done.failure = std::current_exception();
     }
     return done;
+}
+
+std::vector<Session::LineChange> Session::capitaliseSentenceStarts(const SentenceStarts &rule,
+                                                                   const Replacements &done)
+{
+    std::vector<LineChange> changes;
+    std::vector<char> rewritten(size_t(m_deCTM.lineCount()), 0);
+    for (const LineChange &change : done.lines)
+        rewritten[size_t(change.line)] = 1;
+    struct Line
+    {
+        qsizetype line;
+        QByteArray source;
+        SentenceStarts::Word word;
+    };
+    std::vector<Line> words;
+    for (qsizetype i = 0; i < m_deCTM.lineCount(); ++i) {
+        const qint32 word = m_deCTM.wordOf(i);
+        if (word == Transcript::noWord)
+            continue;
+        // Fields 2 and 3: the times.
+        const QByteArrayView bytes = m_deCTM.lines().utf8At(i);
+        QByteArrayView fields[4];
+        int field = 0;
+        qsizetype p = 0;
+        while (field < 4 && p < bytes.size()) {
+            while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\t'))
+                ++p;
+            const qsizetype start = p;
+            while (p < bytes.size() && bytes[p] != ' ' && bytes[p] != '\t')
+                ++p;
+            if (p > start)
+                fields[field++] = bytes.sliced(start, p - start);
+        }
+        SentenceStarts::Word w;
+        w.text = m_deCTM.spellingUtf8(word);
+        bool startOk = false;
+        bool durationOk = false;
+        w.start = fields[2].toByteArray().toDouble(&startOk);
+        w.duration = fields[3].toByteArray().toDouble(&durationOk);
+        w.timed = startOk && durationOk;
+        words.push_back({i, m_deCTM.fileAndChannel(i), w});
+    }
+    // Decided first, all of them: rewriting a line adds spellings, which
+    // may move the words' bytes.
+    std::vector<char> starts(words.size(), 0);
+    for (size_t k = 0; k < words.size(); ++k) {
+        const bool hasPrevious = k > 0 && words[k - 1].source == words[k].source;
+        const bool hasNext = k + 1 < words.size() && words[k + 1].source == words[k].source;
+        starts[k] = rule.startsSentence(hasPrevious ? &words[k - 1].word : nullptr, words[k].word,
+                                        hasNext ? &words[k + 1].word : nullptr);
+    }
+    const QChar separator = words.empty() ? QChar(u' ') : m_deCTM.separator();
+    for (size_t k = 0; k < words.size(); ++k) {
+        const qsizetype i = words[k].line;
+        if (!starts[k] || rewritten[size_t(i)])
+            continue;
+        const qint32 before = m_deCTM.wordOf(i);
+        QString text = m_deCTM.spelling(before);
+        if (text.isEmpty() || !text.at(0).isLower() || text.at(0).isSurrogate() || m_deHoofd.indexOf(text) >= 0)
+            continue;
+        text[0] = text.at(0).toUpper();
+        const QByteArrayView beforeText = m_deCTM.lines().utf8At(i);
+        const qint32 after = m_deCTM.addSpelling(text);
+        m_deCTM.replaceWord(i, after, separator);
+        changes.push_back(LineChange{i, before, after, beforeText});
+    }
+    return changes;
 }
 
 void Session::revert(const std::vector<LineChange> &changes)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class NameList;
+class SentenceStarts;
 
 // What a user does with Velkaro, as verbs on the state they work on: read a
 // capital-word list, open a transcript, process it, save it; search the
@@ -93,6 +94,13 @@ public:
         std::exception_ptr failure;
     };
     Replacements replaceWords();
+    // Capitalises the first letter of the word where `rule` says a sentence
+    // starts, within one file and channel (neighbouring lines of another
+    // are no neighbours), after replaceWords gave `done`: a line it rewrote,
+    // a word the list holds, a word already capitalised and a word whose
+    // first character is no lower-case letter stay as they are.
+    std::vector<LineChange> capitaliseSentenceStarts(const SentenceStarts &rule, const Replacements &done);
+
     // Puts these lines of the last pass back as they were before it (what
     // a user unticks when reviewing the pass).
     void revert(const std::vector<LineChange> &changes);
