@@ -146,8 +146,8 @@ int runLearn(const QStringList &arguments)
             return fail(QString());
         }
         const SentenceLearner::Summary seen = sentenceLearner.summary();
-        print(stdout, QStringLiteral("sentence starts: %1 recognised words, %2 aligned to the same word, %3 of "
-                                     "them sentence starts; the model gains %4 on them (the pause rule alone, "
+        print(stdout, QStringLiteral("sentence starts: %1 recognised words, %2 aligned to the same word (the first "
+                                     "of each file and channel aside), %3 of them sentence starts; the model gains %4 on them (the pause rule alone, "
                                      "--pause %5: %6)\n")
                           .arg(seen.recognisedWords)
                           .arg(seen.examples)
