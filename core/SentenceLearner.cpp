@@ -98,17 +98,6 @@ std::vector<CtmWord> ctmWords(const QStringList &lines, bool cased = false)
     return words;
 }
 
-double logit(double p)
-{
-    return std::log(p / (1 - p));
-}
-
-struct Counts
-{
-    double starts = 0;
-    double others = 0;
-};
-
 // The best cut of examples sorted by falling score: how many to take and
 // the gain; `gains` in the same order.
 std::pair<size_t, qsizetype> bestCut(const std::vector<int> &gains)
@@ -201,8 +190,10 @@ void SentenceLearner::add(const QStringList &correctedLines, const QStringList &
         e.start = c.start;
         e.lowerInCorrected = c.lower;
         e.word = base + qsizetype(i);
+        e.file = m_files;
         m_examples.push_back(e);
     }
+    ++m_files;
 }
 
 std::vector<qsizetype> SentenceLearner::align(const std::vector<int> &a, const std::vector<int> &b, qsizetype band)
@@ -287,96 +278,137 @@ SentenceModel SentenceLearner::learn() const
     model.binWeights.assign(model.binEdges.size(), 0.0);
     m_summary.examples = qsizetype(m_examples.size());
     m_summary.starts = 0;
-    if (m_examples.empty()) {
+    const size_t count = m_examples.size();
+    if (count == 0) {
         model.threshold = 0;
         model.prior = -1;
         return model;
     }
-
-    std::unordered_map<std::uint64_t, Counts> counts;
-    std::vector<Counts> bins(model.binEdges.size());
-    double starts = 0;
+    // Features met at least twice; 0 is the bias, 1.. the bins.
+    std::unordered_map<std::uint64_t, int> seen;
     for (const Example &e : m_examples) {
-        starts += e.start;
+        m_summary.starts += e.start;
         for (std::uint64_t key : e.keys) {
             if (key)
-                (e.start ? counts[key].starts : counts[key].others) += 1;
+                ++seen[key];
         }
-        if (e.gap >= 0)
-            (e.start ? bins[size_t(SentenceModel::binOf(model.binEdges, e.gap))].starts
-                     : bins[size_t(SentenceModel::binOf(model.binEdges, e.gap))].others) += 1;
     }
-    m_summary.starts = qsizetype(starts);
-    const double all = double(m_examples.size());
-    // Never 0 or 1, so that the logit is finite.
-    const double prior = (starts + 0.5) / (all + 1);
-    const double priorLogit = logit(prior);
-
-    // Each example's features' counts, looked up once for the whole search.
-    const size_t count = m_examples.size();
-    std::vector<const Counts *> found(count * 6, nullptr);
+    const int bins = int(model.binEdges.size());
+    std::unordered_map<std::uint64_t, int> index;
+    int features = 1 + bins;
+    for (const auto &[key, n] : seen) {
+        if (n >= 2)
+            index[key] = features++;
+    }
+    std::vector<int> flat;
+    std::vector<size_t> starts(count + 1);
     for (size_t x = 0; x < count; ++x) {
+        starts[x] = flat.size();
         const Example &e = m_examples[x];
-        for (int f = 0; f < 5; ++f)
-            found[x * 6 + size_t(f)] = e.keys[f] ? &counts.at(e.keys[f]) : nullptr;
+        flat.push_back(0);
         if (e.gap >= 0)
-            found[x * 6 + 5] = &bins[size_t(SentenceModel::binOf(model.binEdges, e.gap))];
+            flat.push_back(1 + SentenceModel::binOf(model.binEdges, e.gap));
+        for (std::uint64_t key : e.keys) {
+            if (!key)
+                continue;
+            const auto found = index.find(key);
+            if (found != index.end())
+                flat.push_back(found->second);
+        }
     }
-    auto weight = [&](double s, double o, double smoothing) {
-        if (s + o < 1)
-            return 0.0;
-        return std::log((s + smoothing * prior) / (o + smoothing * (1 - prior))) - priorLogit;
-    };
-    std::vector<int> gainOf(count);
-    for (size_t x = 0; x < count; ++x)
-        gainOf[x] = m_examples[x].start ? 1 : (m_examples[x].lowerInCorrected ? -1 : 0);
+    starts[count] = flat.size();
 
-    struct Choice
-    {
-        double smoothing, words, pairs;
-    };
-    const Choice choices[] = {{4, 1, 1}, {4, 1, 0.5}, {4, 0.5, 0.5}, {4, 1, 0}, {16, 1, 1}, {16, 1, 0.5},
-                              {16, 0.5, 0.5}, {16, 1, 0}, {64, 1, 1}, {64, 1, 0.5}};
-    Choice best = choices[0];
-    qsizetype bestGain = -1;
-    double bestThreshold = 0;
-    std::vector<double> scores(count);
-    std::vector<size_t> order(count);
-    std::vector<int> sortedGains(count);
-    for (const Choice &choice : choices) {
-        for (size_t x = 0; x < count; ++x) {
-            const bool start = m_examples[x].start;
-            double sum = priorLogit;
-            for (int f = 0; f < 6; ++f) {
-                const Counts *c = found[x * 6 + size_t(f)];
-                if (!c)
-                    continue;
-                // The example's own count taken out.
-                const double s = c->starts - (start ? 1 : 0);
-                const double o = c->others - (start ? 0 : 1);
-                const double scale = f == 5 ? 1 : (f < 3 ? choice.words : choice.pairs);
-                if (scale != 0)
-                    sum += scale * weight(s, o, choice.smoothing);
-            }
-            scores[x] = sum;
+    // Logistic regression by stochastic gradient descent with AdaGrad's
+    // step sizes and a light L2 penalty (the bias free of it). The values
+    // are the usual first guesses; none was fitted to any recording.
+    constexpr double rate = 0.2;
+    constexpr double l2 = 1e-4;
+    constexpr int epochs = 8;
+    auto train = [&](const std::vector<size_t> &examples) {
+        // The examples in one fixed shuffled order (repeatable everywhere),
+        // packed so that every epoch reads them straight through.
+        std::vector<size_t> order = examples;
+        std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+        for (size_t k = order.size(); k > 1; --k) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            std::swap(order[k - 1], order[size_t((state >> 33) % k)]);
         }
-        std::iota(order.begin(), order.end(), size_t(0));
-        std::sort(order.begin(), order.end(), [&](size_t l, size_t r) { return scores[l] > scores[r]; });
-        for (size_t k = 0; k < count; ++k)
-            sortedGains[k] = gainOf[order[k]];
-        const auto [taken, gain] = bestCut(sortedGains);
-        if (gain > bestGain) {
-            bestGain = gain;
-            best = choice;
-            if (taken == 0)
-                bestThreshold = scores[order[0]] + 1;
-            else if (taken == count)
-                bestThreshold = scores[order[count - 1]] - 1;
-            else
-                bestThreshold = (scores[order[taken - 1]] + scores[order[taken]]) / 2;
+        std::vector<int> packed;
+        packed.reserve(order.size() * 8);
+        std::vector<size_t> ends;
+        ends.reserve(order.size());
+        std::vector<char> labels;
+        labels.reserve(order.size());
+        for (size_t x : order) {
+            packed.insert(packed.end(), flat.begin() + qsizetype(starts[x]), flat.begin() + qsizetype(starts[x + 1]));
+            ends.push_back(packed.size());
+            labels.push_back(m_examples[x].start);
+        }
+        std::vector<double> w(size_t(features), 0.0);
+        std::vector<double> g2(size_t(features), 0.0);
+        for (int epoch = 0; epoch < epochs; ++epoch) {
+            size_t begin = 0;
+            for (size_t e = 0; e < ends.size(); ++e) {
+                const size_t end = ends[e];
+                double z = 0;
+                for (size_t k = begin; k < end; ++k)
+                    z += w[size_t(packed[k])];
+                const double g = 1 / (1 + std::exp(-z)) - labels[e];
+                for (size_t k = begin; k < end; ++k) {
+                    const size_t f = size_t(packed[k]);
+                    const double grad = g + (f == 0 ? 0 : l2 * w[f]);
+                    g2[f] += grad * grad;
+                    w[f] -= rate * grad / (std::sqrt(g2[f]) + 1e-8);
+                }
+                begin = end;
+            }
+        }
+        return w;
+    };
+    auto scoreOf = [&](const std::vector<double> &w, size_t x) {
+        double z = 0;
+        for (size_t k = starts[x]; k < starts[x + 1]; ++k)
+            z += w[size_t(flat[k])];
+        return z;
+    };
+
+    // Honest scores for the threshold: each example scored by a model
+    // learned without its recording (in five folds of recordings; of one
+    // recording, five stretches of it).
+    const int folds = std::min(5, std::max(m_files, 1));
+    std::vector<int> foldOf(count);
+    for (size_t x = 0; x < count; ++x)
+        foldOf[x] = m_files >= 2 ? m_examples[x].file % folds : int(x * 5 / count);
+    const int foldCount = m_files >= 2 ? folds : 5;
+    std::vector<double> scores(count);
+    for (int fold = 0; fold < foldCount; ++fold) {
+        std::vector<size_t> in;
+        for (size_t x = 0; x < count; ++x) {
+            if (foldOf[x] != fold)
+                in.push_back(x);
+        }
+        const std::vector<double> w = train(in);
+        for (size_t x = 0; x < count; ++x) {
+            if (foldOf[x] == fold)
+                scores[x] = scoreOf(w, x);
         }
     }
-    m_summary.gainOnTraining = bestGain;
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t l, size_t r) { return scores[l] > scores[r]; });
+    std::vector<int> sortedGains(count);
+    for (size_t k = 0; k < count; ++k) {
+        const Example &e = m_examples[order[k]];
+        sortedGains[k] = e.start ? 1 : (e.lowerInCorrected ? -1 : 0);
+    }
+    const auto [taken, gain] = bestCut(sortedGains);
+    m_summary.gainOnTraining = gain;
+    if (taken == 0)
+        model.threshold = scores[order[0]] + 1;
+    else if (taken == count)
+        model.threshold = scores[order[count - 1]] - 1;
+    else
+        model.threshold = (scores[order[taken - 1]] + scores[order[taken]]) / 2;
 
     // The pause rule alone: its best T on the same examples.
     {
@@ -391,7 +423,7 @@ SentenceModel SentenceLearner::learn() const
         qsizetype bestPause = 0;
         double t = std::numeric_limits<double>::infinity();
         for (size_t k = 0; k < timed.size(); ++k) {
-            gain += gainOf[timed[k]];
+            gain += (m_examples[timed[k]].start ? 1 : (m_examples[timed[k]].lowerInCorrected ? -1 : 0));
             // A cut only between different gaps.
             const bool last = k + 1 == timed.size()
                 || m_examples[timed[k + 1]].gap < m_examples[timed[k]].gap - 1e-9;
@@ -404,35 +436,37 @@ SentenceModel SentenceLearner::learn() const
         model.pauseThreshold = std::isfinite(t) ? std::round(t * 1000) / 1000 : 1e6;
     }
 
-    model.prior = priorLogit;
-    model.threshold = bestThreshold;
-    for (size_t b = 0; b < bins.size(); ++b)
-        model.binWeights[b] = weight(bins[b].starts, bins[b].others, best.smoothing);
-    // The features met at least twice, each written once, in the order met.
+
+    std::vector<size_t> all(count);
+    std::iota(all.begin(), all.end(), size_t(0));
+    const std::vector<double> w = train(all);
+    model.prior = w[0];
+    for (int b = 0; b < bins; ++b)
+        model.binWeights[size_t(b)] = w[size_t(1 + b)];
     using Kind = SentenceModel::Kind;
     std::unordered_set<std::uint64_t> written;
-    auto feature = [&](Kind kind, const QByteArray &word, const QByteArray &other, double scale) {
+    auto feature = [&](Kind kind, const QByteArray &word, const QByteArray &other) {
         const std::uint64_t key = SentenceModel::key(kind, word, other);
-        if (scale == 0 || written.count(key))
+        if (written.count(key))
             return;
         written.insert(key);
-        const Counts &c = counts.at(key);
-        if (c.starts + c.others < 2)
+        const auto found = index.find(key);
+        if (found == index.end())
             return;
-        const double w = scale * weight(c.starts, c.others, best.smoothing);
-        if (std::abs(w) >= 0.01 && !word.contains(' ') && !other.contains(' '))
-            model.features.push_back({kind, word, other, w});
+        const double weight = w[size_t(found->second)];
+        if (std::abs(weight) >= 0.01 && !word.contains(' ') && !other.contains(' '))
+            model.features.push_back({kind, word, other, weight});
     };
     for (const Example &e : m_examples) {
-        const QByteArray &w = m_words[size_t(e.word)];
+        const QByteArray &cw = m_words[size_t(e.word)];
         const QByteArray &p = m_words[size_t(e.word - 1)];
-        feature(Kind::Current, w, {}, best.words);
-        feature(Kind::Previous, p, {}, best.words);
-        feature(Kind::PreviousPair, p, w, best.pairs);
+        feature(Kind::Current, cw, {});
+        feature(Kind::Previous, p, {});
+        feature(Kind::PreviousPair, p, cw);
         if (m_hasNext[size_t(e.word)]) {
             const QByteArray &nx = m_words[size_t(e.word + 1)];
-            feature(Kind::Next, nx, {}, best.words);
-            feature(Kind::NextPair, w, nx, best.pairs);
+            feature(Kind::Next, nx, {});
+            feature(Kind::NextPair, cw, nx);
         }
     }
     return model;

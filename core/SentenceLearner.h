@@ -21,13 +21,15 @@
 // "…"), against its features (the bin of the pause before it, the previous,
 // current and next word, the two neighbouring pairs).
 //
-// A feature's weight is its smoothed log-odds of a start less the prior's,
-// scaled by its group; the score of a word is the prior plus its features'
-// weights. The smoothing, the groups' scales and the threshold are chosen
-// on the examples themselves, each scored with its own counts taken out
-// (so that a pair met once does not vouch for itself), for the most gain:
-// +1 for a start decided, -1 for a word decided that the corrected text
-// writes in lower case. The pause rule's best threshold is chosen likewise.
+// The weights are those of a logistic regression over the features met at
+// least twice (a bias, the pause's bin, the words and pairs), fitted to the
+// examples; the score of a word is the sum of its features' weights. The
+// threshold is the one with the most gain on the examples, each scored by a
+// regression fitted without its recording (five folds of recordings; of a
+// single recording, five stretches of it), so that a word does not vouch
+// for itself: +1 for a start decided, -1 for a word decided that the
+// corrected text writes in lower case. The pause rule's best threshold, on
+// the same examples, is chosen by the same gain.
 class SentenceLearner
 {
 public:
@@ -66,6 +68,7 @@ private:
         bool start;
         bool lowerInCorrected;
         qsizetype word;      // in m_words, for the features' names
+        int file;            // which pair of files it came from
     };
     int idOf(const QByteArray &folded);
 
@@ -75,5 +78,6 @@ private:
     std::vector<char> m_hasPrevious;
     std::vector<char> m_hasNext;
     QHash<QByteArray, int> m_ids;
+    int m_files = 0;
     mutable Summary m_summary;
 };
