@@ -137,7 +137,8 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         QStringLiteral("skip-risky"),
         QStringLiteral("Leave risky entries out: single words that the --learned-from transcripts show mostly "
                        "in lower case, or that are ordinary words of the --dictionary which those transcripts "
-                       "also write in lower case (without --learned-from: every ordinary word)."));
+                       "write in lower case at least twice and with a capital in only one of them (without "
+                       "--learned-from: every ordinary word)."));
     const QCommandLineOption learnedFromOption(
         QStringLiteral("learned-from"),
         QStringLiteral("A hand-corrected transcript the list was learned from (see velkaro-cli learn), by which "

@@ -48,10 +48,11 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
         allLoaded = allLoaded && e.loaded;
     }
     auto *summary = new QLabel(
-        u"The last Process replaced %1 risky %2 (%3 %4): names that are also ordinary words, or that the "
-        "corrected transcripts learned from show mostly in lower case. Untick an entry, or single occurrences, "
-        "to put those words back as they were; OK applies it to the transcript before you save, Cancel "
-        "changes nothing."_s.arg(review.entries.size())
+        u"The last Process replaced %1 risky %2 (%3 %4): names that the corrected transcripts learned from "
+        "show mostly in lower case, or that are also ordinary words (once transcripts were learned from: "
+        "ordinary words they write in lower case at least twice and capitalise in only one of them). Untick "
+        "an entry, or single occurrences, to put those words back as they were; OK applies it to the "
+        "transcript before you save, Cancel changes nothing."_s.arg(review.entries.size())
             .arg(review.entries.size() == 1 ? u"entry"_s : u"entries"_s)
             .arg(occurrences)
             .arg(occurrences == 1 ? u"line"_s : u"lines"_s));
