@@ -29,11 +29,12 @@ and the rows apply (velkaro-cli -w L --plain -o OUT CALL.ctm ...):
   + names            LIST whole, multi-word names included
   + risky skipped    the same with --skip-risky --learned-from OTHERS...
                      --dictionary WORDLIST
-  dictionary         DLIST (learn --dictionary): "the list alone"
-  + risky skipped    DLIST with --skip-risky as above
-  + pause            DLIST with --sentence-starts --pause T, T the best
-                     pause of the nine (the model file's pause-threshold)
-  + model            DLIST with --sentence-model MODEL (learned on the nine)
+  dictionary         DLIST (learn --dictionary)
+  + risky skipped    DLIST with --skip-risky as above: "the list alone"
+  + pause            the list alone with --sentence-starts --pause T, T the
+                     best pause of the nine (the model file's pause-threshold)
+  + model            the list alone with --sentence-model MODEL (learned on
+                     the nine)
   floor              case ignored (lower-cased on both sides)
 
 Scoring: punctuation is stripped from both sides; an apostrophe or hyphen is
@@ -272,8 +273,8 @@ ROWS = [
     ("learned", "learned, single words"),
     ("names", "learned + multi-word names"),
     ("safe", "learned + names, risky skipped"),
-    ("dict", "learned --dictionary: the list alone"),
-    ("dsafe", "the list alone, risky skipped"),
+    ("dict", "learned --dictionary"),
+    ("dsafe", "... risky skipped: the list alone"),
     ("pause", "the list + pause rule (T of the nine)"),
     ("model", "the list + sentence model (of the nine)"),
     ("floor", "floor: case ignored"),
@@ -315,8 +316,8 @@ def measure(data, tool, settings):
             "safe": (whole, skip),
             "dict": (dlist, ()),
             "dsafe": (dlist, skip),
-            "pause": (dlist, ("--sentence-starts", "--pause", pause)),
-            "model": (dlist, ("--sentence-model", model)),
+            "pause": (dlist, tuple(skip) + ("--sentence-starts", "--pause", pause)),
+            "model": (dlist, tuple(skip) + ("--sentence-model", model)),
         }
         results[call] = {}
         for row, (list_file, extra) in runs.items():
@@ -349,10 +350,12 @@ def print_tables(results, pauses):
     for row in ("learned", "names", "safe", "dict", "dsafe"):
         worse = [c for c in calls if results[c]["nothing"][0] < results[c][row][0]]
         print(f"calls where applying no list beats '{row}': {', '.join(worse) or 'none'}")
-    for row in ("dsafe", "pause", "model"):
-        worse = [f"{c} (+{percent(*results[c][row]) - percent(*results[c]['dict']):.2f})" for c in calls
-                 if percent(*results[c][row]) > percent(*results[c]["dict"])]
-        print(f"calls where '{row}' is worse than the list alone: {', '.join(worse) or 'none'}")
+    def worse(row, than):
+        return [f"{c} (+{percent(*results[c][row]) - percent(*results[c][than]):.2f})" for c in calls
+                if results[c][row][0] > results[c][than][0]]
+    print(f"calls where skipping risky entries costs: {', '.join(worse('dsafe', 'dict')) or 'none'}")
+    for row in ("pause", "model"):
+        print(f"calls where '{row}' is worse than the list alone: {', '.join(worse(row, 'dsafe')) or 'none'}")
 
 
 def main():
