@@ -4,6 +4,7 @@
 #include "VelkaroError.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -221,15 +222,99 @@ SentenceStarts SentenceStarts::fromModel(const SentenceModel &model)
     rule.m_prior = model.prior;
     rule.m_binEdges = model.binEdges;
     rule.m_binWeights = model.binWeights;
-    rule.m_weights.reserve(model.features.size());
-    for (const SentenceModel::Feature &f : model.features)
-        rule.m_weights[SentenceModel::key(f.kind, f.word, f.other)] += f.weight;
+    using Kind = SentenceModel::Kind;
+    // Sized by the distinct words, so that the table stays small enough to
+    // stay in cache.
+    QSet<std::uint64_t> distinct;
+    size_t pairs = 0;
+    for (const SentenceModel::Feature &f : model.features) {
+        distinct.insert(wordKey(f.word));
+        if (f.kind == Kind::PreviousPair || f.kind == Kind::NextPair) {
+            distinct.insert(wordKey(f.other));
+            ++pairs;
+        }
+    }
+    auto size = [](size_t n) {
+        size_t cells = 16;
+        while (cells < 2 * n)
+            cells *= 2;
+        return cells;
+    };
+    rule.m_words.cells.assign(size(size_t(distinct.size())), WordRecord());
+    rule.m_words.mask = rule.m_words.cells.size() - 1;
+    rule.m_pairs.cells.assign(size(pairs), PairRecord());
+    rule.m_pairs.mask = rule.m_pairs.cells.size() - 1;
+    for (const SentenceModel::Feature &f : model.features) {
+        const std::uint64_t first = wordKey(f.word);
+        WordRecord &w = rule.m_words.insert(first);
+        switch (f.kind) {
+        case Kind::Current: w.current += float(f.weight); break;
+        case Kind::Previous: w.previous += float(f.weight); break;
+        case Kind::Next: w.next += float(f.weight); break;
+        case Kind::PreviousPair:
+        case Kind::NextPair: {
+            const std::uint64_t second = wordKey(f.other);
+            const bool previousPair = f.kind == Kind::PreviousPair;
+            w.pairs |= previousPair ? 1 : 4;
+            rule.m_words.insert(second).pairs |= previousPair ? 2 : 8;
+            rule.m_pairs.insert(pairKey(f.kind, first, second)).weight += float(f.weight);
+            break;
+        }
+        }
+    }
     return rule;
 }
 
 QByteArray SentenceStarts::fold(QByteArrayView word)
 {
     return QString::fromUtf8(word).toLower().toUtf8();
+}
+
+template<typename Record>
+const Record *SentenceStarts::Table<Record>::find(std::uint64_t key) const
+{
+    if (cells.empty())
+        return nullptr;
+    for (size_t i = size_t(key) & mask;; i = (i + 1) & mask) {
+        if (cells[i].key == key)
+            return &cells[i];
+        if (cells[i].key == 0)
+            return nullptr;
+    }
+}
+
+template<typename Record>
+Record &SentenceStarts::Table<Record>::insert(std::uint64_t key)
+{
+    size_t i = size_t(key) & mask;
+    while (cells[i].key != key && cells[i].key != 0)
+        i = (i + 1) & mask;
+    cells[i].key = key;
+    return cells[i];
+}
+
+SentenceStarts::Entry SentenceStarts::entryOf(QByteArrayView word) const
+{
+    const std::uint64_t key = wordKey(word);
+    return Entry{key, m_words.find(key)};
+}
+
+std::uint64_t SentenceStarts::wordKey(QByteArrayView word)
+{
+    Hasher h;
+    h.addFolded(word);
+    // 0 marks an empty slot.
+    return std::max<std::uint64_t>(h.done(), 1);
+}
+
+std::uint64_t SentenceStarts::pairKey(SentenceModel::Kind kind, std::uint64_t first, std::uint64_t second)
+{
+    std::uint64_t x = first * 0x9E3779B97F4A7C15ULL ^ (second + 0x632BE59BD9B4E019ULL + (first << 6) + (first >> 2));
+    x ^= std::uint64_t(kind) << 56;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return std::max<std::uint64_t>(x, 1);
 }
 
 double SentenceStarts::pauseBefore(const Word &previous, const Word &word)
@@ -250,19 +335,29 @@ double SentenceStarts::score(const Word *previous, const Word &word, const Word 
     double sum = m_prior;
     if (gap >= 0)
         sum += m_binWeights[size_t(SentenceModel::binOf(m_binEdges, gap))];
-    auto add = [&](Kind kind, QByteArrayView a, QByteArrayView b) {
-        const auto found = m_weights.find(SentenceModel::key(kind, a, b));
-        if (found != m_weights.end())
-            sum += found->second;
-    };
-    add(Kind::Current, word.text, {});
+    const Entry here = word.entry.key ? word.entry : entryOf(word.text);
+    const auto *current = static_cast<const WordRecord *>(here.record);
+    if (current)
+        sum += current->current;
     if (previous) {
-        add(Kind::Previous, previous->text, {});
-        add(Kind::PreviousPair, previous->text, word.text);
+        const Entry before = previous->entry.key ? previous->entry : entryOf(previous->text);
+        if (const auto *p = static_cast<const WordRecord *>(before.record)) {
+            sum += p->previous;
+            if ((p->pairs & 1) && current && (current->pairs & 2)) {
+                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::PreviousPair, before.key, here.key)))
+                    sum += pair->weight;
+            }
+        }
     }
     if (next) {
-        add(Kind::Next, next->text, {});
-        add(Kind::NextPair, word.text, next->text);
+        const Entry after = next->entry.key ? next->entry : entryOf(next->text);
+        if (const auto *n = static_cast<const WordRecord *>(after.record)) {
+            sum += n->next;
+            if ((n->pairs & 8) && current && (current->pairs & 4)) {
+                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::NextPair, here.key, after.key)))
+                    sum += pair->weight;
+            }
+        }
     }
     return sum - m_threshold;
 }

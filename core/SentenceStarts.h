@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 // Where a sentence starts in a recogniser's CTM, which writes every word in
@@ -36,9 +35,11 @@
 // -2.0 + 2.5 + 1.2 = 1.7 >= 0: it starts a sentence; "and" after 0.10 s
 // (bin weight -1.0, word weight -0.5) scores -3.5: it does not.
 //
-// Cheap per word: the words are folded to lower case and hashed as bytes
-// (no QString unless a word holds a non-ASCII byte) and looked up in one
-// hash table of 64-bit keys; nothing is allocated per word.
+// Cheap per word: each of the three words is folded to lower case and
+// hashed once as bytes (no QString unless a word holds a non-ASCII byte) and
+// looked up in a flat table of words, whose record holds the word's three
+// weights and whether it belongs to any pair; a pair is looked up only when
+// both of its words do. Nothing is allocated per word.
 class SentenceModel
 {
 public:
@@ -85,6 +86,15 @@ public:
 class SentenceStarts
 {
 public:
+    // What the model knows of a word: found once per spelling by a caller
+    // that numbers its spellings (entryOf), so that a word costs no hashing.
+    struct Entry
+    {
+        std::uint64_t key = 0; // 0: not looked up
+        const void *record = nullptr;
+    };
+    Entry entryOf(QByteArrayView word) const;
+
     // One CTM word as the rule sees it: its bytes as they stand (any case)
     // and its times as parsed.
     struct Word
@@ -94,6 +104,8 @@ public:
         double duration = 0;
         // False when the start or the duration is not a number.
         bool timed = false;
+        // Optional: entryOf(text), when the caller keeps it per spelling.
+        Entry entry;
     };
 
     // The pause rule (the default when nothing else is said).
@@ -117,11 +129,40 @@ public:
     static QByteArray fold(QByteArrayView word);
 
 private:
+    // Open addressing with linear probing over 64-bit keys (0: empty), a
+    // power of two of cells at most half full.
+    template<typename Record>
+    struct Table
+    {
+        std::vector<Record> cells;
+        size_t mask = 0;
+        const Record *find(std::uint64_t key) const;
+        Record &insert(std::uint64_t key);
+    };
+    struct WordRecord
+    {
+        std::uint64_t key = 0;
+        float current = 0;
+        float previous = 0;
+        float next = 0;
+        // Which pairs it is in: first or second of a previous-pair, of a
+        // next-pair.
+        std::uint8_t pairs = 0;
+    };
+    struct PairRecord
+    {
+        std::uint64_t key = 0;
+        float weight = 0;
+    };
+    static std::uint64_t wordKey(QByteArrayView word);
+    static std::uint64_t pairKey(SentenceModel::Kind kind, std::uint64_t first, std::uint64_t second);
+
     bool m_model = false;
     double m_pause = 0.75;
     double m_threshold = 0;
     double m_prior = 0;
     std::vector<double> m_binEdges;
     std::vector<double> m_binWeights;
-    std::unordered_map<std::uint64_t, double> m_weights;
+    Table<WordRecord> m_words;
+    Table<PairRecord> m_pairs;
 };

@@ -3,6 +3,8 @@
 #include "TestFixture.h"
 
 #include <QProcess>
+
+#include <cmath>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -13,12 +15,25 @@ using Word = SentenceStarts::Word;
 
 Word timed(const char *text, double start, double duration)
 {
-    return Word{QByteArrayView(text), start, duration, true};
+    Word w;
+    w.text = QByteArrayView(text);
+    w.start = start;
+    w.duration = duration;
+    w.timed = true;
+    return w;
 }
 
 Word untimed(const char *text)
 {
-    return Word{QByteArrayView(text), 0, 0, false};
+    Word w;
+    w.text = QByteArrayView(text);
+    return w;
+}
+
+// The rule keeps its weights as floats.
+bool near(double a, double b)
+{
+    return std::abs(a - b) < 1e-5;
 }
 
 // The words of a line-per-word list "word start duration" ("x" for a time
@@ -120,19 +135,19 @@ void TestSentences::modelDecidesByScore()
     const Word thanks = timed("thanks", 10.0, 0.3);
     const Word so = timed("so", 11.3, 0.25);
     QVERIFY(rule.startsSentence(&thanks, so, nullptr));
-    QCOMPARE(rule.score(&thanks, so, nullptr), -2 + 2.5 + 1.2);
+    QVERIFY(near(rule.score(&thanks, so, nullptr), -2 + 2.5 + 1.2));
     const Word andAfter = timed("and", 10.4, 0.2);
     QVERIFY(!rule.startsSentence(&thanks, andAfter, nullptr));
     // Without a pause "so" needs its pairs: -2 - 1 + 1.2 + 0.3 + 1.6 >= 0,
     // and without the next word -2 - 1 + 1.2 + 0.3 < 0.
     const Word you = timed("you", 11.0, 0.3);
     const Word we = timed("we", 11.6, 0.1);
-    QCOMPARE(rule.score(&you, so, &we), -2 - 1 + 1.2 + 0.3 + 1.6);
+    QVERIFY(near(rule.score(&you, so, &we), -2 - 1 + 1.2 + 0.3 + 1.6));
     QVERIFY(rule.startsSentence(&you, so, &we));
     QVERIFY(!rule.startsSentence(&you, so, nullptr));
     // No usable time: the words alone, -2 + 1.2.
     const Word untimedSo = untimed("so");
-    QCOMPARE(rule.score(&thanks, untimedSo, nullptr), -2 + 1.2);
+    QVERIFY(near(rule.score(&thanks, untimedSo, nullptr), -2 + 1.2));
     // The first word of a file and channel always starts one.
     QVERIFY(rule.startsSentence(nullptr, andAfter, nullptr));
 }
@@ -142,10 +157,24 @@ void TestSentences::modelFoldsCase()
     TempFolder dir;
     const SentenceStarts rule = SentenceStarts::fromModel(SentenceModel::load(dir.write(u"m.txt"_s, smallModel)));
     const Word thank = untimed("Thank");
-    QCOMPARE(rule.score(&thank, untimed("SO"), nullptr), -2 + 1.2 - 0.1);
+    QVERIFY(near(rule.score(&thank, untimed("SO"), nullptr), -2 + 1.2 - 0.1));
     const Word you = untimed("You");
     const Word we = untimed("WE");
-    QCOMPARE(rule.score(&you, untimed("So"), &we), -2 + 1.2 + 0.3 + 1.6);
+    QVERIFY(near(rule.score(&you, untimed("So"), &we), -2 + 1.2 + 0.3 + 1.6));
+
+    // Entries looked up once per spelling decide as the words do; an
+    // unknown word's entry is known to hold nothing.
+    Word youKnown = you;
+    Word soKnown = untimed("so");
+    Word weKnown = we;
+    Word otherKnown = untimed("other");
+    youKnown.entry = rule.entryOf(youKnown.text);
+    soKnown.entry = rule.entryOf(soKnown.text);
+    weKnown.entry = rule.entryOf(weKnown.text);
+    otherKnown.entry = rule.entryOf(otherKnown.text);
+    QVERIFY(otherKnown.entry.key != 0 && !otherKnown.entry.record);
+    QCOMPARE(rule.score(&youKnown, soKnown, &weKnown), rule.score(&you, untimed("So"), &we));
+    QCOMPARE(rule.score(&youKnown, otherKnown, &weKnown), rule.score(&you, untimed("other"), &we));
 }
 
 void TestSentences::malformedModel_data()
@@ -194,7 +223,7 @@ void TestSentences::modelSurvivesSaving()
     // A non-ASCII word is found in any case.
     const SentenceStarts rule = SentenceStarts::fromModel(again);
     const Word previous = untimed("x");
-    QCOMPARE(rule.score(&previous, untimed("\xC3\x89T\xC3\x89"), nullptr), -2 + 0.25);
+    QVERIFY(near(rule.score(&previous, untimed("\xC3\x89T\xC3\x89"), nullptr), -2 + 0.25));
 }
 
 void TestSentences::alignment_data()
