@@ -395,6 +395,14 @@ void TestSentences::cliApplies_data()
                       "rec B 9.40 0.20 <unk> 1.00\n"
                       "rec B 10.40 0.20 \xC3\xA9t\xC3\xA9 1.00\n")
         << QByteArray("2\tsentence starts capitalised\n");
+    // NIST's CTM: a comment holds no word and parts no neighbours.
+    QTest::addRow("NIST CTM")
+        << QStringList{u"--sentence-starts"_s, u"--nist"_s}
+        << QByteArray(";; a comment\nrec A 0.00 0.20 so\nrec A 0.30 0.20 we\n;; another\nrec A 1.50 0.20 iphone\n"
+                      "rec A 2.50 0.20 grew\n")
+        << QByteArray(";; a comment\nrec A 0.00 0.20 So\nrec A 0.30 0.20 we\n;; another\nrec A 1.50 0.20 iPhone\n"
+                      "rec A 2.50 0.20 Grew\n")
+        << QByteArray("2\tsentence starts capitalised\n");
 }
 
 void TestSentences::cliApplies()
