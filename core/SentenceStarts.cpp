@@ -90,13 +90,18 @@ QStringList SentenceModel::lines() const
     QStringList out;
     out << QString::fromLatin1(formatLine)
         << QStringLiteral("# Where a sentence starts in a lower-case CTM, learned by velkaro-cli learn --sentence-model.")
-        << QStringLiteral("# A word's score is prior + the weight of the bin of the pause before it + the weights")
-        << QStringLiteral("# of its features (word W, previous P W, next W N, previous-pair P W, next-pair W N;")
-        << QStringLiteral("# words in lower case, pairs as two words). A sentence starts where the score reaches")
-        << QStringLiteral("# threshold, and at the first word of each file and channel. Bins: the gap from the")
-        << QStringLiteral("# previous word's end, in seconds, bin i from edge i up to edge i + 1; no bin when a")
-        << QStringLiteral("# time is not a number. pause-threshold is the best T of the pause rule alone on the")
-        << QStringLiteral("# same data (velkaro-cli --pause T); the model does not use it.");
+        << QStringLiteral("# A word's score is the prior, plus the weight of the bin of the pause before it, plus the")
+        << QStringLiteral("# weights of the feature lines that match it; a sentence starts where the score reaches the")
+        << QStringLiteral("# threshold, and at the first word of each file and channel. Bins: the gap from the previous")
+        << QStringLiteral("# word's end in seconds, bin i from edge i up to edge i + 1 (overlapping or unordered times:")
+        << QStringLiteral("# a gap of 0); no bin when a time is not a number. Feature lines, words in lower case:")
+        << QStringLiteral("#   word W WEIGHT             the word is W")
+        << QStringLiteral("#   previous P WEIGHT         the word before it is P")
+        << QStringLiteral("#   next N WEIGHT             the word after it is N")
+        << QStringLiteral("#   previous-pair P W WEIGHT  the word before it is P and the word is W")
+        << QStringLiteral("#   next-pair W N WEIGHT      the word is W and the word after it is N")
+        << QStringLiteral("# pause-threshold is the best T of the pause rule alone on the same transcripts (velkaro-cli")
+        << QStringLiteral("# --sentence-starts --pause T); the model does not use it. Lines starting with # are comments.");
     auto number = [](double v) { return QString::number(v, 'g', 6); };
     out << QStringLiteral("threshold %1").arg(number(threshold));
     out << QStringLiteral("prior %1").arg(number(prior));
