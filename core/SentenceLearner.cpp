@@ -203,13 +203,76 @@ std::vector<qsizetype> SentenceLearner::align(const std::vector<int> &a, const s
     std::vector<qsizetype> matched(size_t(n), -1);
     if (n == 0 || m == 0)
         return matched;
-    // Row i covers columns centre(i) - w .. centre(i) + w; neighbouring
-    // rows must overlap, so the band is at least the slope.
-    qsizetype w = std::max<qsizetype>(band, m / n + 2);
-    if (2 * w + 1 >= m + 1)
-        w = m; // the whole table
+
+    // The band's centre: a line through the words that occur once in each
+    // (the longest chain of them in the same order), so that a stretch one
+    // side lacks moves the band rather than widening it.
+    const int ids = std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end())) + 1;
+    std::vector<int> inA(size_t(ids), 0);
+    std::vector<int> inB(size_t(ids), 0);
+    std::vector<qsizetype> whereB(size_t(ids), -1);
+    for (int id : a)
+        ++inA[size_t(id)];
+    for (qsizetype j = 0; j < m; ++j) {
+        ++inB[size_t(b[size_t(j)])];
+        whereB[size_t(b[size_t(j)])] = j;
+    }
+    std::vector<std::pair<qsizetype, qsizetype>> unique;
+    for (qsizetype i = 0; i < n; ++i) {
+        const int id = a[size_t(i)];
+        if (inA[size_t(id)] == 1 && inB[size_t(id)] == 1)
+            unique.emplace_back(i, whereB[size_t(id)]);
+    }
+    // Longest increasing chain in j (patience sorting).
+    std::vector<size_t> tails;
+    std::vector<qsizetype> before(unique.size(), -1);
+    for (size_t u = 0; u < unique.size(); ++u) {
+        const auto place = std::lower_bound(tails.begin(), tails.end(), unique[u].second,
+                                            [&](size_t t, qsizetype j) { return unique[t].second < j; });
+        if (place != tails.begin())
+            before[u] = qsizetype(*(place - 1));
+        if (place == tails.end())
+            tails.push_back(u);
+        else
+            *place = u;
+    }
+    std::vector<std::pair<qsizetype, qsizetype>> anchors{{n, m}};
+    for (qsizetype u = tails.empty() ? -1 : qsizetype(tails.back()); u >= 0; u = before[size_t(u)])
+        anchors.push_back({unique[size_t(u)].first + 1, unique[size_t(u)].second + 1});
+    anchors.push_back({0, 0});
+    std::reverse(anchors.begin(), anchors.end());
+    std::vector<qsizetype> centre(size_t(n + 1));
+    for (size_t s = 0; s + 1 < anchors.size(); ++s) {
+        const auto [i0, j0] = anchors[s];
+        const auto [i1, j1] = anchors[s + 1];
+        for (qsizetype i = i0; i <= i1; ++i)
+            centre[size_t(i)] = i1 == i0 ? j1 : j0 + (j1 - j0) * (i - i0) / (i1 - i0);
+    }
+    // Neighbouring rows must overlap, so the band is at least the steepest step.
+    qsizetype w = band;
+    for (qsizetype i = 1; i <= n; ++i)
+        w = std::max(w, centre[size_t(i)] - centre[size_t(i - 1)] + 1);
+    while (true) {
+        if (2 * w + 1 >= m + 1)
+            w = m; // the whole table
+        bool touched = false;
+        matched = alignInBand(a, b, centre, w, &touched);
+        // A path along the band's edge may have been kept from a cheaper
+        // one outside it: widen and align again.
+        if (!touched || w == m)
+            return matched;
+        w *= 2;
+    }
+}
+
+std::vector<qsizetype> SentenceLearner::alignInBand(const std::vector<int> &a, const std::vector<int> &b,
+                                                    const std::vector<qsizetype> &centre, qsizetype w, bool *touched)
+{
+    const qsizetype n = qsizetype(a.size());
+    const qsizetype m = qsizetype(b.size());
+    std::vector<qsizetype> matched(size_t(n), -1);
     const qsizetype width = 2 * w + 1;
-    auto first = [&](qsizetype i) { return qsizetype(double(i) * double(m) / double(n)) - w; };
+    auto first = [&](qsizetype i) { return w == m ? 0 : centre[size_t(i)] - w; };
     constexpr int infinite = std::numeric_limits<int>::max() / 2;
     // Per cell the move that reached it: 0 diagonal, 1 from above (a word of
     // a alone), 2 from the left (a word of b alone).
@@ -256,7 +319,10 @@ std::vector<qsizetype> SentenceLearner::align(const std::vector<int> &a, const s
     qsizetype i = n;
     qsizetype j = m;
     while (i > 0 || j > 0) {
-        const unsigned char move = moves[size_t(i * width + (j - first(i)))];
+        const qsizetype k = j - first(i);
+        if ((k == 0 && j > 0) || (k == width - 1 && j < m))
+            *touched = true;
+        const unsigned char move = moves[size_t(i * width + k)];
         if (i > 0 && j > 0 && move == 0) {
             if (a[size_t(i - 1)] == b[size_t(j - 1)])
                 matched[size_t(i - 1)] = j - 1;

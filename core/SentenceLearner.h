@@ -55,9 +55,10 @@ public:
 
     // For each word of `a`, the index of the word of `b` it is aligned to
     // when the two are equal, else -1: a least-cost alignment (substitution,
-    // insertion and deletion cost 1) within `band` words either side of the
-    // line from the first words to the last; the whole table when that
-    // holds fewer cells anyway.
+    // insertion and deletion cost 1) within `band` words either side of a
+    // line through the words found once in each; the whole table when that
+    // holds fewer cells anyway. Where the best path in the band runs along
+    // its edge, the band is doubled until it does not.
     static std::vector<qsizetype> align(const std::vector<int> &a, const std::vector<int> &b, qsizetype band = 400);
 
 private:
@@ -71,6 +72,8 @@ private:
         int file;            // which pair of files it came from
     };
     int idOf(const QByteArray &folded);
+    static std::vector<qsizetype> alignInBand(const std::vector<int> &a, const std::vector<int> &b,
+                                              const std::vector<qsizetype> &centre, qsizetype w, bool *touched);
 
     std::vector<Example> m_examples;
     // Every CTM word added, folded, with whether it has a neighbour.

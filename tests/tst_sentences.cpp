@@ -245,6 +245,10 @@ void TestSentences::alignment_data()
     QTest::addRow("insertions and deletions, band 1")
         << u"p a b x c d e y f g"_s << u"a b c d e f g q"_s << qsizetype(1)
         << QList<qsizetype>{-1, 0, 1, -1, 2, 3, 4, -1, 5, 6};
+    // The best path leaves the band: it is widened.
+    QTest::addRow("a stretch missing from a, band 1")
+        << u"p q r s t u v w"_s << u"p 1 2 3 4 5 6 q r s t u v w"_s << qsizetype(1)
+        << QList<qsizetype>{0, 7, 8, 9, 10, 11, 12, 13};
     QTest::addRow("many more words in b, band 1")
         << u"a f"_s << u"a b c d e f"_s << qsizetype(1) << QList<qsizetype>{0, 5};
 }
