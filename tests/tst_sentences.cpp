@@ -249,6 +249,11 @@ void TestSentences::alignment_data()
     QTest::addRow("a stretch missing from a, band 1")
         << u"p q r s t u v w"_s << u"p 1 2 3 4 5 6 q r s t u v w"_s << qsizetype(1)
         << QList<qsizetype>{0, 7, 8, 9, 10, 11, 12, 13};
+    // No word is found once in each, so the band stays on the diagonal
+    // until it is widened.
+    QTest::addRow("a stretch missing from a, no word once in each, band 1")
+        << u"p q p q p q p q"_s << u"p 1 2 3 4 5 6 q p q p q p q"_s << qsizetype(1)
+        << QList<qsizetype>{0, 7, 8, 9, 10, 11, 12, 13};
     QTest::addRow("many more words in b, band 1")
         << u"a f"_s << u"a b c d e f"_s << qsizetype(1) << QList<qsizetype>{0, 5};
 }
