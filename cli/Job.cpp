@@ -53,8 +53,12 @@ QString Job::inputFor(const QString &transcript)
 
 Session::CtmFile Job::ctmFile(const QString &input, const QString &output) const
 {
-    return Session::CtmFile{input, m_plan.writes() ? output : QString(), m_plan.ctmFormat, m_plan.ctmRules,
-                            m_plan.diff || m_report != nullptr};
+    return Session::CtmFile{input,
+                            m_plan.writes() ? output : QString(),
+                            m_plan.ctmFormat,
+                            m_plan.ctmRules,
+                            m_plan.diff || m_report != nullptr,
+                            m_plan.sentenceStarts ? &*m_plan.sentenceStarts : nullptr};
 }
 
 void Job::prepare(qsizetype index, Prepared *prepared) const
@@ -87,6 +91,9 @@ void Job::run(qsizetype index, bool withName, Prepared *prepared)
         print(rows, transcript + u'\n');
     for (int row = 0; row < Statistics::rowCount; ++row)
         print(rows, QStringLiteral("%1\t%2\n").arg(outcome.rows[row]).arg(Statistics::description(row)));
+    // Not the list's work, so not one of its rows: a line of its own.
+    if (m_plan.sentenceStarts && m_plan.formatOf(transcript) == Plan::Format::Ctm)
+        print(rows, QStringLiteral("%1\tsentence starts capitalised\n").arg(outcome.sentenceStarts));
     if (rows)
         std::fflush(rows);
 }
@@ -98,6 +105,7 @@ Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &o
     Session::Processed done = m_session.process(ctmFile(input, output),
                                                 prepared ? std::move(*prepared) : std::nullopt);
     std::copy(std::begin(done.rows), std::end(done.rows), outcome.rows);
+    outcome.sentenceStarts = done.sentenceStarts;
     if (m_report)
         m_report->addCtm(transcript, outcome.rows, m_session, done.replaced);
     if (m_plan.diff) {
@@ -107,6 +115,10 @@ Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &o
             if (lines.utf8At(line.line) != line.beforeText)
                 changed.push_back({line.line, line.beforeText.toByteArray()});
         }
+        for (const Session::LineChange &line : done.replaced.sentenceStarts)
+            changed.push_back({line.line, line.beforeText.toByteArray()});
+        std::sort(changed.begin(), changed.end(),
+                  [](const ChangedLine &a, const ChangedLine &b) { return a.line < b.line; });
         outcome.diff = unifiedDiff(
             transcript, lines.count(), [&lines](qsizetype i) { return lines.utf8At(i); }, changed, true);
     }

@@ -38,6 +38,7 @@ private:
     struct Outcome
     {
         qsizetype rows[Statistics::rowCount] = {};
+        qsizetype sentenceStarts = 0;
         QByteArray diff;
     };
     Outcome runCtm(qsizetype index, const QString &input, const QString &output, Prepared *prepared);

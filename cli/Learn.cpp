@@ -2,6 +2,7 @@
 
 #include "CapitalsLearner.h"
 #include "OutputPlan.h"
+#include "SentenceLearner.h"
 #include "Plan.h"
 #include "SortedWordList.h"
 #include "StandardStreams.h"
@@ -11,6 +12,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,6 +60,18 @@ int runLearn(const QStringList &arguments)
         "dropped is printed with its counts. LIST itself is never changed,\n"
         "unless --output names it.\n"
         "\n"
+        "With --sentence-model MODEL and --recognised DIR it also learns where\n"
+        "sentences start in the recogniser's lower-case CTMs: for each corrected\n"
+        "transcript NAME.txt (or NAME.ctm), DIR/NAME.ctm is the recogniser's CTM\n"
+        "of the same recording. The corrected words are aligned to the CTM's\n"
+        "(case ignored), and at every word aligned to the same word it counts\n"
+        "whether a sentence starts there (the corrected word starts a line or\n"
+        "follows \".\", \"?\", \"!\" or \"\u2026\") against the pause before it and\n"
+        "the words around it. MODEL is a small text file, described in its own\n"
+        "comment lines, with the threshold that gains most on these transcripts;\n"
+        "it also names the best pause for --pause. Use it with velkaro-cli\n"
+        "--sentence-model MODEL. --output may then be left out.\n"
+        "\n"
         "Exit status: 0 when the list was written, 1 when a file could not be\n"
         "read or written, 2 for a command line it cannot follow."));
     parser.addHelpOption();
@@ -74,7 +88,17 @@ int runLearn(const QStringList &arguments)
                        "only with capitals, such as /usr/share/dict/words holds), less those the transcripts "
                        "show mostly in lower case."),
         QStringLiteral("WORDLIST"));
-    parser.addOptions({wordsOption, outputOption, jsonOption, dictionaryOption});
+    const QCommandLineOption sentenceModelOption(
+        QStringLiteral("sentence-model"),
+        QStringLiteral("Also learn where sentences start, from the corrected transcripts and the recogniser's CTMs "
+                       "of --recognised, and write the model to MODEL."),
+        QStringLiteral("MODEL"));
+    const QCommandLineOption recognisedOption(
+        QStringLiteral("recognised"),
+        QStringLiteral("The folder of the recogniser's CTMs: DIR/NAME.ctm for the corrected NAME.txt or NAME.ctm."),
+        QStringLiteral("DIR"));
+    parser.addOptions({wordsOption, outputOption, jsonOption, dictionaryOption, sentenceModelOption,
+                       recognisedOption});
     parser.addPositionalArgument(QStringLiteral("learn"), QStringLiteral("This command."));
     parser.addPositionalArgument(QStringLiteral("CORRECTED"), QStringLiteral("The corrected transcripts."),
                                  QStringLiteral("CORRECTED..."));
@@ -89,8 +113,11 @@ int runLearn(const QStringList &arguments)
         parser.showHelp(Success);
     QStringList corrected = parser.positionalArguments();
     corrected.removeFirst(); // "learn"
-    if (!parser.isSet(outputOption))
+    const bool sentences = parser.isSet(sentenceModelOption);
+    if (!parser.isSet(outputOption) && !sentences)
         return usage(QStringLiteral("no new list given (--output)"));
+    if (sentences != parser.isSet(recognisedOption))
+        return usage(QStringLiteral("--sentence-model and --recognised go together"));
     if (corrected.isEmpty())
         return usage(QStringLiteral("no corrected transcript given"));
 
@@ -100,6 +127,39 @@ int runLearn(const QStringList &arguments)
                                      : QStringLiteral("velkaro-cli: %1: %2\n").arg(file, message));
         return Failure;
     };
+
+    if (sentences) {
+        SentenceLearner sentenceLearner;
+        const QString folder = parser.value(recognisedOption);
+        for (const QString &file : std::as_const(corrected)) {
+            const QString recognised = folder + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".ctm");
+            try {
+                sentenceLearner.addFiles(fullName(file), fullName(recognised));
+            } catch (...) {
+                return fail(file);
+            }
+        }
+        const SentenceModel model = sentenceLearner.learn();
+        try {
+            model.save(fullName(parser.value(sentenceModelOption)));
+        } catch (...) {
+            return fail(QString());
+        }
+        const SentenceLearner::Summary seen = sentenceLearner.summary();
+        print(stdout, QStringLiteral("sentence starts: %1 recognised words, %2 aligned to the same word (the first "
+                                     "of each file and channel aside), %3 of them sentence starts; the model gains %4 on them (the pause rule alone, "
+                                     "--pause %5: %6)\n")
+                          .arg(seen.recognisedWords)
+                          .arg(seen.examples)
+                          .arg(seen.starts)
+                          .arg(seen.gainOnTraining)
+                          .arg(model.pauseThreshold)
+                          .arg(seen.pauseGainOnTraining));
+        if (!parser.isSet(outputOption)) {
+            std::fflush(stdout);
+            return Success;
+        }
+    }
 
     QStringList existing;
     if (parser.isSet(wordsOption)) {

@@ -2,12 +2,14 @@
 
 #include "OutputPlan.h"
 #include "StandardStreams.h"
+#include "VelkaroError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -78,6 +80,18 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         "\"velkaro-cli: FILE: message\", the run goes on with the next, and it\n"
         "ends with the number of transcripts that failed.\n"
         "\n"
+        "--sentence-starts also capitalises the first letter of each word where\n"
+        "a sentence starts in a CTM transcript (within one file and channel):\n"
+        "the first word of each file and channel, and each word after a pause\n"
+        "of at least --pause seconds from the previous word's end, or where\n"
+        "the --sentence-model says (learned by velkaro-cli learn\n"
+        "--sentence-model). The list's own spelling wins for a word it holds,\n"
+        "a word already capitalised stays, and a word of the list that it\n"
+        "spells in lower case is left alone. A start or duration that is not\n"
+        "a number gives no pause there; overlapping or unordered times count\n"
+        "as no pause. STM, SRT and WebVTT transcripts are left as they are by\n"
+        "these options.\n"
+        "\n"
         "velkaro-cli learn ... learns a capital-word list from hand-corrected\n"
         "transcripts: see velkaro-cli learn --help.\n"
         "\n"
@@ -123,7 +137,8 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         QStringLiteral("skip-risky"),
         QStringLiteral("Leave risky entries out: single words that the --learned-from transcripts show mostly "
                        "in lower case, or that are ordinary words of the --dictionary which those transcripts "
-                       "also write in lower case (without --learned-from: every ordinary word)."));
+                       "write in lower case at least twice and with a capital in only one of them (without "
+                       "--learned-from: every ordinary word)."));
     const QCommandLineOption learnedFromOption(
         QStringLiteral("learned-from"),
         QStringLiteral("A hand-corrected transcript the list was learned from (see velkaro-cli learn), by which "
@@ -144,9 +159,23 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         QStringLiteral("Do not wait for each saved file to reach the disk. A killed run still leaves every output "
                        "whole or as it was, but a power cut soon after may lose what was saved; for batch runs "
                        "that can be redone, which it makes faster."));
+    const QCommandLineOption sentenceStartsOption(
+        QStringLiteral("sentence-starts"),
+        QStringLiteral("Capitalise the first word of each sentence of a CTM transcript, where a sentence starts "
+                       "after a pause of at least --pause seconds (CTM only; see above)."));
+    const QCommandLineOption pauseOption(
+        QStringLiteral("pause"),
+        QStringLiteral("With --sentence-starts: the pause that starts a sentence, in seconds (default 0.75)."),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption sentenceModelOption(
+        QStringLiteral("sentence-model"),
+        QStringLiteral("Decide where sentences start by MODEL (see velkaro-cli learn --sentence-model) instead "
+                       "of by the pause; implies --sentence-starts."),
+        QStringLiteral("MODEL"));
     parser.addOptions({wordsOption, outputOption, outputDirOption, plainOption, nistOption, formatOption,
                        dryRunOption, diffOption, reportOption, skipRiskyOption, learnedFromOption,
-                       dictionaryOption, jobsOption, noSyncOption});
+                       dictionaryOption, jobsOption, noSyncOption, sentenceStartsOption, pauseOption,
+                       sentenceModelOption});
     parser.addPositionalArgument(QStringLiteral("TRANSCRIPT"),
                                  QStringLiteral("The transcript(s) to process (- for standard input)."),
                                  QStringLiteral("TRANSCRIPT..."));
@@ -230,6 +259,29 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
     plan.dictionary = parser.value(dictionaryOption);
     if (parser.isSet(reportOption) && plan.report.isEmpty())
         return refuse(QStringLiteral("--report needs a file name"));
+
+    if (parser.isSet(pauseOption) && parser.isSet(sentenceModelOption))
+        return refuse(QStringLiteral("give either --pause or --sentence-model"));
+    if (parser.isSet(pauseOption) && !parser.isSet(sentenceStartsOption))
+        return refuse(QStringLiteral("--pause needs --sentence-starts"));
+    if (parser.isSet(sentenceModelOption)) {
+        try {
+            plan.sentenceStarts = SentenceStarts::fromModel(SentenceModel::load(fullName(parser.value(sentenceModelOption))));
+        } catch (...) {
+            print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(failureText(std::current_exception())));
+            *exitCode = Failure;
+            return std::nullopt;
+        }
+    } else if (parser.isSet(sentenceStartsOption)) {
+        double seconds = 0.75;
+        if (parser.isSet(pauseOption)) {
+            bool number = false;
+            seconds = parser.value(pauseOption).toDouble(&number);
+            if (!number || !(seconds >= 0) || !std::isfinite(seconds))
+                return refuse(QStringLiteral("--pause needs a number of seconds, 0 or more"));
+        }
+        plan.sentenceStarts = SentenceStarts::pauseRule(seconds);
+    }
 
     if (parser.isSet(plainOption) || parser.isSet(nistOption))
         plan.ctmFormat = TextFile::Format{false, false};

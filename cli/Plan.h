@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SentenceStarts.h"
 #include "TextFile.h"
 #include "Transcript.h"
 
@@ -39,6 +40,9 @@ struct Plan
     bool syncToDisk = true;
     QStringList learnedFrom;
     QString dictionary;
+    // --sentence-starts: where sentences start (the pause rule or a model),
+    // capitalised in CTM transcripts; none without the option.
+    std::optional<SentenceStarts> sentenceStarts;
 
     // True when a result is to be written somewhere.
     bool writes() const { return !dryRun && output != Output::None; }

@@ -73,7 +73,12 @@ void Report::addCtm(const QString &transcript, const qsizetype (&rows)[5], const
                                      session.deCTM().spellingUtf8(change.after)});
         }
     }
-    add(transcript, rows, entries);
+    std::vector<Hit> sentenceStarts;
+    for (const Session::LineChange &change : done.sentenceStarts) {
+        sentenceStarts.push_back(Hit{change.line + 1, session.deCTM().spellingUtf8(change.before),
+                                     session.deCTM().spellingUtf8(change.after)});
+    }
+    add(transcript, rows, entries, sentenceStarts);
 }
 
 void Report::addText(const QString &transcript, const qsizetype (&rows)[5],
@@ -97,7 +102,8 @@ void Report::addText(const QString &transcript, const qsizetype (&rows)[5],
     add(transcript, rows, entries);
 }
 
-void Report::add(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries)
+void Report::add(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries,
+                 const std::vector<Hit> &sentenceStarts)
 {
     QByteArray &out = m_transcripts;
     if (!out.isEmpty())
@@ -137,7 +143,24 @@ void Report::add(const QString &transcript, const qsizetype (&rows)[5], const st
         }
         out += "]}";
     }
-    out += "]}";
+    out += ']';
+    // Capitals at sentence starts, when asked for: not the list's work, so
+    // apart from its entries, each with its reason.
+    if (!sentenceStarts.empty()) {
+        out += ", \"sentenceStarts\": [";
+        for (size_t h = 0; h < sentenceStarts.size(); ++h) {
+            const Hit &hit = sentenceStarts[h];
+            out += h ? ",\n  {\"line\": " : "\n  {\"line\": ";
+            appendNumber(hit.line);
+            out += ", \"old\": ";
+            appendString(out, hit.before);
+            out += ", \"new\": ";
+            appendString(out, hit.after);
+            out += ", \"why\": \"sentence start\"}";
+        }
+        out += ']';
+    }
+    out += '}';
 }
 
 void Report::appendNumber(qsizetype n)

@@ -17,6 +17,10 @@ class RiskCheck;
 //                  "why": [], "lines": [{"line": 3, "old": "utrecht", "new": "Utrecht"}]}]}],
 //    "leftOut": ["Will"]}
 //
+// With --sentence-starts a CTM transcript's object also lists, apart from
+// the entries, "sentenceStarts": [{"line": 1, "old": "so", "new": "So",
+// "why": "sentence start"}].
+//
 // Written as it goes rather than through QJsonDocument: for the benchmark's
 // million lines (20,000 rewritten) the QJsonObjects cost 85 % of the whole
 // run's time, this writer a few percent.
@@ -46,7 +50,8 @@ private:
         bool name;
         std::vector<Hit> hits;
     };
-    void add(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries);
+    void add(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries,
+             const std::vector<Hit> &sentenceStarts = {});
     void appendNumber(qsizetype n);
 
     RiskCheck &m_risk;

@@ -6,6 +6,7 @@
 
 #include "CtmStream.h"
 #include "NameList.h"
+#include "SentenceStarts.h"
 #include "Session.h"
 #include "TestFixture.h"
 
@@ -26,18 +27,21 @@ struct Result
 };
 
 // Through the session's verbs, the transcript held whole.
-Result whole(Session &session, const QString &in, const QString &out)
+// `starts`, when given, also writes capitals at sentence starts; the count
+// of those follows the five rows.
+Result whole(Session &session, const QString &in, const QString &out, const SentenceStarts *starts = nullptr)
 {
     Result r;
     r.failure = errorOf([&] {
         session.openTranscript(in);
         const qsizetype rows01[2] = {session.deWoordenCount(), session.deWoordenU().count()};
         const qsizetype kept = session.selectUniqueWords().size();
-        const Session::Replacements done = session.replaceWords();
+        const Session::Replacements done = session.replaceWords(starts);
         if (done.failure)
             std::rethrow_exception(done.failure);
         session.saveTranscript(out, TextFile::Format{false, false});
-        r.rows = {rows01[0], rows01[1], session.deHoofd().count(), kept, qsizetype(done.lines.size())};
+        r.rows = {rows01[0], rows01[1], session.deHoofd().count(), kept, qsizetype(done.lines.size()),
+                  qsizetype(done.sentenceStarts.size())};
     });
     r.bytes = TempFolder::read(out);
     r.unique = session.deWoordenU().entries();
@@ -45,17 +49,18 @@ Result whole(Session &session, const QString &in, const QString &out)
     return r;
 }
 
-Result streamed(Session &session, const QString &in, const QString &out, qsizetype readSize)
+Result streamed(Session &session, const QString &in, const QString &out, qsizetype readSize,
+               const SentenceStarts *starts = nullptr)
 {
     Result r;
     const NameList names(session.deHoofd());
-    CtmStream stream(session.deHoofd(), names);
+    CtmStream stream(session.deHoofd(), names, starts);
     stream.setReadSize(readSize);
     const CtmStream::Outcome outcome = stream.run(in, out, TextFile::Format{false, false});
     qsizetype rows[5] = {};
     r.failure = errorOf([&] { session.takeIn(outcome, rows); });
     if (r.failure.isEmpty())
-        r.rows = {rows[0], rows[1], rows[2], rows[3], rows[4]};
+        r.rows = {rows[0], rows[1], rows[2], rows[3], rows[4], outcome.sentenceStarts};
     r.bytes = TempFolder::read(out);
     r.unique = session.deWoordenU().entries();
     r.words = session.deWoordenCount();
@@ -72,7 +77,7 @@ public:
     QByteArray word()
     {
         static const QList<QByteArray> words{"new", "york", "city", "utrecht", "UTRECHT", "bank", "of", "america",
-                                             "de", "caf\xC3\xA9", "Cafe", "\"new york\"", "\"a b\"", "en", "x\"y"};
+                                             "de", "caf\xC3\xA9", "Cafe", "\"new york\"", "\"a b\"", "en", "x\"y", "and", "\xC3\xA9t\xC3\xA9"};
         // Quoted words with blanks around them, which the held transcript
         // looks up trimmed when it selects its words: now and then.
         if (chance(1))
@@ -89,8 +94,11 @@ public:
         const int lines = below(40);
         for (int i = 0; i < lines; ++i) {
             const QByteArray sep = chance(20) ? "\t" : (chance(10) ? "  " : " ");
-            QByteArray line = QByteArray(chance(15) ? "g" : "f") + sep + (chance(10) ? "2" : "1") + sep + "0.5" + sep
-                + "0.2" + sep + word() + sep + "0.9";
+            // Times that leave pauses, overlap, run backwards or are no
+            // numbers, for the sentence starts.
+            static const QList<QByteArray> starts{"0.5", "1.4", "2.0", "0.1", "x"};
+            QByteArray line = QByteArray(chance(15) ? "g" : "f") + sep + (chance(10) ? "2" : "1") + sep
+                + starts.at(below(int(starts.size()))) + sep + (chance(5) ? "-" : "0.2") + sep + word() + sep + "0.9";
             if (chance(10))
                 line += sep + "extra";
             if (chance(2))
@@ -132,6 +140,7 @@ private Q_SLOTS:
 
 void TestCtmStream::sameAsWhole()
 {
+    const SentenceStarts pause = SentenceStarts::pauseRule(0.75);
     for (quint32 seed = 1; seed <= 150; ++seed) {
         Generator g(seed);
         TempFolder dir;
@@ -144,8 +153,10 @@ void TestCtmStream::sameAsWhole()
         // carries over.
         for (int t = 0; t < 3; ++t) {
             const QString in = dir.write(u"t%1.ctm"_s.arg(t), g.transcript());
-            const Result expected = whole(held, in, dir.path(u"whole.ctm"_s));
-            const Result got = streamed(stream, in, dir.path(u"pass.ctm"_s), 1 + g.below(80));
+            // Every other seed with capitals at sentence starts too.
+            const SentenceStarts *rule = seed % 2 ? &pause : nullptr;
+            const Result expected = whole(held, in, dir.path(u"whole.ctm"_s), rule);
+            const Result got = streamed(stream, in, dir.path(u"pass.ctm"_s), 1 + g.below(80), rule);
             const QByteArray where = "seed " + QByteArray::number(seed) + ", transcript " + QByteArray::number(t);
             QVERIFY2(got.failure == expected.failure, where + ": " + got.failure.toUtf8() + " / " + expected.failure.toUtf8());
             QVERIFY2(got.rows == expected.rows, where.constData());

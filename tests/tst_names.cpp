@@ -156,30 +156,42 @@ void TestNames::dictionaryNamesAndOrdinaryWords()
 
 void TestNames::riskyEntries_data()
 {
-    QTest::addColumn<bool>("withTranscripts");
+    // The corrected transcripts learned from: none, corrected.txt, or it and
+    // corrected-more.txt.
+    QTest::addColumn<int>("transcripts");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("why"); // the reasons joined by "; ", empty when not risky
 
-    const QString alsoLower = u"an ordinary word, also in lower case in the corrected transcripts (%1 capitalised, %2 in lower case)"_s;
-    QTest::addRow("an ordinary word also written in lower case") << true << u"Bank"_s << alsoLower.arg(2).arg(1);
-    QTest::addRow("an ordinary word never written in lower case") << true << u"Cisco"_s << QString();
-    QTest::addRow("mostly in lower case") << true << u"Will"_s
+    const QString oneTranscript =
+        u"an ordinary word, capitalised in only one corrected transcript (%1 capitalised, %2 in lower case)"_s;
+    QTest::addRow("an ordinary word capitalised in one transcript, twice in lower case")
+        << 2 << u"Bank"_s << oneTranscript.arg(2).arg(2);
+    // One lower-case use does not tip an ordinary word.
+    QTest::addRow("an ordinary word once in lower case") << 1 << u"Bank"_s << QString();
+    QTest::addRow("I, once in lower case") << 2 << u"I"_s << QString();
+    // A capital that two transcripts show is the word's own.
+    QTest::addRow("an ordinary word capitalised in two transcripts") << 2 << u"May"_s << QString();
+    QTest::addRow("an ordinary word never written in lower case") << 1 << u"Cisco"_s << QString();
+    QTest::addRow("mostly in lower case") << 1 << u"Will"_s
         << u"mostly in lower case in the corrected transcripts (2 capitalised, 3 in lower case)"_s;
-    QTest::addRow("a name is never risky") << true << u"Bank of America"_s << QString();
-    QTest::addRow("no ordinary word") << true << u"Utrecht"_s << QString();
-    QTest::addRow("without transcripts every ordinary word") << false << u"Apple"_s << u"an ordinary word"_s;
-    QTest::addRow("without transcripts a name-only word is safe") << false << u"Missouri"_s << QString();
+    QTest::addRow("a name is never risky") << 1 << u"Bank of America"_s << QString();
+    QTest::addRow("no ordinary word") << 1 << u"Utrecht"_s << QString();
+    QTest::addRow("without transcripts every ordinary word") << 0 << u"Apple"_s << u"an ordinary word"_s;
+    QTest::addRow("without transcripts, I too") << 0 << u"I"_s << u"an ordinary word"_s;
+    QTest::addRow("without transcripts a name-only word is safe") << 0 << u"Missouri"_s << QString();
 }
 
 void TestNames::riskyEntries()
 {
-    QFETCH(bool, withTranscripts);
+    QFETCH(int, transcripts);
     QFETCH(QString, entry);
     QFETCH(QString, why);
     RiskCheck risk;
     risk.useDictionary(WordDictionary::read(fixture("dictionary.txt")));
-    if (withTranscripts)
+    if (transcripts >= 1)
         risk.learnFrom(fixture("corrected.txt"));
+    if (transcripts >= 2)
+        risk.learnFrom(fixture("corrected-more.txt"));
     QCOMPARE(risk.reasons(entry).join(u"; "_s), why);
 }
 
@@ -262,7 +274,8 @@ void TestNames::cliReportAndSkipRisky()
                                               "f 1 4 1 cisco 1\n");
     const QString out = dir.path(u"out.ctm"_s);
     const QString report = dir.path(u"report.json"_s);
-    const QStringList risk{u"--dictionary"_s, fixture("dictionary.txt"), u"--learned-from"_s, fixture("corrected.txt")};
+    const QStringList risk{u"--dictionary"_s, fixture("dictionary.txt"), u"--learned-from"_s, fixture("corrected.txt"),
+                           u"--learned-from"_s, fixture("corrected-more.txt")};
 
     Run run = velkaroCli(QStringList{u"-w"_s, list, u"--plain"_s, u"-o"_s, out, u"--report"_s, report} + risk + QStringList{ctm});
     QCOMPARE(run.err, QByteArray());

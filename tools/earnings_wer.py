@@ -1,45 +1,40 @@
 #!/usr/bin/env python3
-"""Case-sensitive word error rate of capital-word lists on the Earnings-21 calls.
+"""Case-sensitive word error rate of what velkaro-cli learns, on the Earnings-21 calls.
 
-For each call, capital-word lists are built from the OTHER calls' corrected
-transcripts, applied to the call's lower-case CTM, and the result is compared
-with the call's corrected transcript, case-sensitively. It prints one table
-(the edits of all calls over all their reference words) and the figures of
-each call. About 40 s on one core.
+Leave one out: for each call, velkaro-cli learns from the OTHER calls'
+corrected transcripts (and, for sentence starts, their recogniser CTMs),
+applies what it learned to the call's lower-case CTM, and the result is
+scored against the call's corrected transcript, case-sensitively. It prints
+one table (the edits of all calls over all their reference words), the
+figures of each call, and which calls a row makes worse than the list
+alone. Nothing is learned or applied here: every list, model and output
+comes from velkaro-cli, so the rules exist once, in the program.
 
-Run it from the repository (standard library only; Python 3.9 or later; the
-dictionary rows read /usr/share/dict/american-english: apt-get install
-wamerican):
+Run it from the repository after building (standard library only; Python
+3.9 or later; the dictionary rows read /usr/share/dict/american-english:
+apt-get install wamerican):
 
-    python3 tools/earnings_wer.py                         # the table
-    python3 tools/earnings_wer.py --data DIR              # calls elsewhere
-    python3 tools/earnings_wer.py --cli build/cli/velkaro-cli
-    python3 tools/earnings_wer.py --cli build/cli/velkaro-cli --cli-learn
-    python3 tools/earnings_wer.py --risk dictionary       # another risk rule
-    python3 tools/earnings_wer.py --hunspell              # ordinary words from hunspell
-    python3 tools/earnings_wer.py --lists-dir /tmp/lists  # keep every list made
-    python3 tools/earnings_wer.py --self-check            # the checks only
+    python3 tools/earnings_wer.py                          # build/cli/velkaro-cli
+    python3 tools/earnings_wer.py --cli PATH --data DIR    # another program or data
+    python3 tools/earnings_wer.py --keep DIR               # keep every list, model and output
+    python3 tools/earnings_wer.py --self-check             # the scoring checks only
 
-WHO LEARNS AND APPLIES: by default the Python prototype in this file
-(`PrototypeTool`). `--cli PATH` hands every "apply" to the real program
-(`velkaro-cli -w LIST --plain -o OUT IN.ctm`), and `--cli-learn` also every
-"learn" (`velkaro-cli learn --words LIST -o NEWLIST CORRECTED...`); see
-`VelkaroCli`. With `--cli-learn` the program also does the last two rows:
-risky entries are left out by `--skip-risky --learned-from CORRECTED...
---dictionary WORDLIST` when the list is applied, and the dictionary names are
-added by `learn --dictionary WORDLIST`. The raw list and the majority filter
-stay in Python either way (they are the issue's baselines, not Velkaro's).
-
-The rows:
-  nothing            the recogniser's lower case
-  raw list           every word seen capitalised mid-sentence in the other
-                     calls, applied one word at a time as Velkaro does today
-  majority filter    the raw list, keeping the words seen capitalised more
-                     often than in lower case mid-sentence
-  learned            the raw list through learn, its single words only
-  + multi-word       the whole learned list, multi-word names included
-  + risky skipped    the same without the entries the risk rule flags
-  + dictionary names the same, followed by the word list's names
+For each call, from the other calls:
+    velkaro-cli learn -o LIST OTHERS...
+    velkaro-cli learn --dictionary WORDLIST -o DLIST
+        --sentence-model MODEL --recognised DATA/ctm OTHERS...
+and the rows apply (velkaro-cli -w L --plain -o OUT CALL.ctm ...):
+  nothing            the recogniser's lower case (an empty list)
+  learned            LIST, its single words only
+  + names            LIST whole, multi-word names included
+  + risky skipped    the same with --skip-risky --learned-from OTHERS...
+                     --dictionary WORDLIST
+  dictionary         DLIST (learn --dictionary)
+  + risky skipped    DLIST with --skip-risky as above: "the list alone"
+  + pause            the list alone with --sentence-starts --pause T, T the
+                     best pause of the nine (the model file's pause-threshold)
+  + model            the list alone with --sentence-model MODEL (learned on
+                     the nine)
   floor              case ignored (lower-cased on both sides)
 
 Scoring: punctuation is stripped from both sides; an apostrophe or hyphen is
@@ -56,19 +51,12 @@ import os
 import subprocess
 import sys
 import tempfile
-from collections import Counter, defaultdict
-from dataclasses import dataclass, field
+import time
+from collections import defaultdict
+from dataclasses import dataclass
 from pathlib import Path
 
 DEFAULT_DATA = Path(__file__).resolve().parents[2] / "shared/data/earnings21-dev"
-
-# Marks after which the next word's capital is forced by the sentence.
-ISSUE_SENTENCE_MARKS = ".?!"          # the issue's definition (raw list, majority filter)
-LEARN_SENTENCE_MARKS = ".?!\u2026"    # learn also treats an ellipsis as a sentence end
-
-# Lower-case words that may join capitalised words into one name
-# ("Bank of America"); a name never starts or ends with one.
-CONNECTORS = frozenset({"of", "the", "de"})
 
 WORD_LIST = Path("/usr/share/dict/american-english")  # Debian package wamerican
 
@@ -141,26 +129,7 @@ def self_check():
         assert edit_distance(ref, hyp) == edit_distance_table(ref, hyp), (ref, hyp)
     assert score_words("Cisco's long-term <unk> we're, the- U.S. 50% workers'") == \
         ["Cisco's", "long-term", "unk", "we're", "the", "US", "50", "workers"]
-    # Forced capitals: line start, after . ? ! and the ellipsis, all-capitals lines.
-    words = line_words("Then Bank of America… Okay, we met Apple. Good.", LEARN_SENTENCE_MARKS)
-    assert [(w.text, w.counted) for w in words] == [
-        ("Then", False), ("Bank", True), ("of", True), ("America", True), ("Okay", False),
-        ("we", True), ("met", True), ("Apple", True), ("Good", False)]
-    assert name_spans(words) == [(1, 4)]
-    assert not any(w.counted for w in line_words("WE MET APPLE.", LEARN_SENTENCE_MARKS))
-    texts = [["We met Bank of America and the bank.", "Then Bank of America, and Apple.",
-              "So apple and Apple and Cisco.", "We like Cisco and cisco."]]
-    assert learn(["Apple", "Will"], texts) == \
-        ["Apple", "Will", "Bank", "America", "Cisco", "Bank of America"]
-    # A tie keeps an entry, in its own spelling; more lower case drops it.
-    assert learn(["apple", "Cisco"], texts + [["I saw cisco, cisco and apple."]]) == \
-        ["apple", "Bank", "America", "Bank of America"]
-    # Longest name first; a name does not run across files or channels.
-    rows = [(("f", "A"), w) for w in "new york city new york york".split()] + \
-        [(("f", "A"), "new"), (("f", "B"), "york")]
-    assert apply_names(["York", "New York", "New York City"], rows) == \
-        "New York City New York York new York".split()
-    print("self-check passed: edit distance (307 cases), scoring, counting, learn, apply")
+    print("self-check passed: edit distance (307 cases), scoring")
 
 
 # ---------------------------------------------------------------------------
@@ -240,380 +209,58 @@ def dedupe(entries):
 
 
 # ---------------------------------------------------------------------------
-# Counting capitals where the sentence does not force them
+# velkaro-cli: every list, model and output
 # ---------------------------------------------------------------------------
 
-@dataclass
-class Word:
-    text: str            # punctuation around it removed
-    counted: bool        # its capital is not forced, and it is a whole word
-    ends_name: bool      # punctuation follows it, so no name runs past it
+class VelkaroCli:
+    """Learns and applies by running the program."""
 
-
-def strip_around(token):
-    """The token without punctuation before its first or after its last
-    letter or digit ("Cisco's," -> "Cisco's", "(AT&T)" -> "AT&T")."""
-    start, end = 0, len(token)
-    while start < end and not token[start].isalnum():
-        start += 1
-    while end > start and not token[end - 1].isalnum():
-        end -= 1
-    return token[start:end]
-
-
-def has_letter(text):
-    return any(c.isalpha() for c in text)
-
-
-def is_capitalised(text):
-    return any(c.isupper() for c in text)
-
-
-def line_words(line, sentence_marks):
-    """The words of one corrected line, each marked whether it counts.
-
-    A word's capital is forced (and it does not count) when it is the first
-    word of the line, or the token before it ended with a sentence mark, or
-    the whole line is written in capitals. Tags and tokens without a letter
-    or digit are passed over (they neither count nor end a sentence, unless
-    they end with a sentence mark themselves). A cut-off word ("the-") does
-    not count either.
-    """
-    all_capitals = has_letter(line) and not any(c.islower() for c in line)
-    words = []
-    at_start = True
-    for token in line.split():
-        ends_sentence = token.rstrip(")]}\"'\u201d\u2019").endswith(tuple(sentence_marks))
-        text = strip_around(token)
-        if not text or is_tag(token):
-            at_start = at_start or ends_sentence
-            continue
-        fragment = token.endswith("-")
-        counted = not (at_start or all_capitals or fragment)
-        ends_name = fragment or not token[-1].isalnum()
-        words.append(Word(text, counted, ends_name))
-        at_start = ends_sentence
-    return words
-
-
-def name_spans(words):
-    """(start, end) of each name in a line's words: a maximal run of two or
-    more capitalised words whose first word counts, possibly joined by
-    connectors ("Bank of America"), never running past punctuation, and
-    neither starting nor ending with a connector."""
-    spans = []
-    start = last = None
-    capitals = 0
-
-    def finish():
-        nonlocal start, last, capitals
-        if capitals >= 2:
-            spans.append((start, last + 1))
-        start = last = None
-        capitals = 0
-
-    for i, w in enumerate(words):
-        if is_capitalised(w.text) and (start is not None or w.counted):
-            if start is None:
-                start = i
-            last = i
-            capitals += 1
-        elif start is None or w.text.lower() not in CONNECTORS:
-            finish()
-        if w.ends_name:
-            finish()
-    finish()
-    return spans
-
-
-@dataclass
-class Tally:
-    capitalised: int = 0
-    lower: int = 0
-    alone: int = 0      # capitalised outside a multi-word name (single words only)
-    spellings: Counter = field(default_factory=Counter)   # capitalised spellings
-
-    def add(self, spelling, capitalised, alone=False):
-        if capitalised:
-            self.capitalised += 1
-            self.alone += alone
-            self.spellings[spelling] += 1
-        else:
-            self.lower += 1
-
-    def spelling(self):
-        """The most frequent capitalised spelling (the first seen on a tie)."""
-        return self.spellings.most_common(1)[0][0]
-
-
-def count_words(texts, sentence_marks):
-    """Lower-cased word -> Tally over the counted words of all texts."""
-    tallies = defaultdict(Tally)
-    for lines in texts:
-        for line in lines:
-            words = line_words(line, sentence_marks)
-            inside = {i for a, b in name_spans(words) for i in range(a, b)}
-            for i, w in enumerate(words):
-                if w.counted and has_letter(w.text):
-                    tallies[w.text.lower()].add(w.text, is_capitalised(w.text), i not in inside)
-    return tallies
-
-
-def count_names(texts, sentence_marks, keys):
-    """(word, word, ...) lower-cased -> Tally over every occurrence of those
-    word sequences whose first word counts and which no punctuation
-    interrupts. An occurrence is capitalised when each of its words that is
-    not a connector carries a capital, else it counts as lower case."""
-    by_first = defaultdict(set)
-    for key in keys:
-        by_first[key[0]].add(key)
-    tallies = defaultdict(Tally)
-    for lines in texts:
-        for line in lines:
-            words = line_words(line, sentence_marks)
-            lowered = [w.text.lower() for w in words]
-            for i, w in enumerate(words):
-                if not w.counted:
-                    continue
-                for key in by_first.get(lowered[i], ()):
-                    n = len(key)
-                    if tuple(lowered[i:i + n]) != key:
-                        continue
-                    if any(words[j].ends_name for j in range(i, i + n - 1)):
-                        continue
-                    found = [x.text for x in words[i:i + n]]
-                    capitalised = all(is_capitalised(t) for t, k in zip(found, key)
-                                      if k not in CONNECTORS)
-                    tallies[key].add(" ".join(found), capitalised)
-    return tallies
-
-
-# ---------------------------------------------------------------------------
-# The lists
-# ---------------------------------------------------------------------------
-
-def raw_list(texts):
-    """Every word seen capitalised mid-sentence, as the issue built it."""
-    tallies = count_words(texts, ISSUE_SENTENCE_MARKS)
-    return [t.spelling() for t in tallies.values() if t.capitalised > 0]
-
-
-def majority_filter(entries, texts):
-    """The entries seen capitalised more often than in lower case mid-sentence."""
-    tallies = count_words(texts, ISSUE_SENTENCE_MARKS)
-    return [e for e in entries
-            if tallies[e.lower()].capitalised > tallies[e.lower()].lower]
-
-
-def entry_key(entry):
-    return tuple(entry.lower().split())
-
-
-def learn(existing, texts, min_count=2):
-    """The prototype of `velkaro-cli learn`.
-
-    Keeps each existing entry unless the texts show it more often in lower
-    case than capitalised (where capitals are not forced); adds every word
-    and multi-word name seen capitalised more often than not and at least
-    `min_count` times, in its most frequent spelling. Existing entries come
-    first, in their order and spelling; single words follow in order of
-    first sighting, then names, shorter first.
-    """
-    words = count_words(texts, LEARN_SENTENCE_MARKS)
-    seen_names = set()
-    for lines in texts:
-        for line in lines:
-            ws = line_words(line, LEARN_SENTENCE_MARKS)
-            seen_names.update(tuple(w.text.lower() for w in ws[a:b]) for a, b in name_spans(ws))
-    existing = dedupe(existing)
-    names = count_names(texts, LEARN_SENTENCE_MARKS,
-                        seen_names | {entry_key(e) for e in existing if " " in e.strip()})
-
-    def tally(key):
-        return words[key[0]] if len(key) == 1 else names[key]
-
-    kept = [e for e in existing if tally(entry_key(e)).lower <= tally(entry_key(e)).capitalised]
-    known = {entry_key(e) for e in existing}
-    added = []
-    for key in [(w,) for w in words] + sorted(seen_names, key=lambda k: (len(k), k)):
-        t = tally(key)
-        if key not in known and t.capitalised > t.lower and t.capitalised >= min_count:
-            added.append(t.spelling())
-            known.add(key)
-    return kept + added
-
-
-# ---------------------------------------------------------------------------
-# The dictionary: ordinary words (the risk check) and names
-# ---------------------------------------------------------------------------
-
-def read_word_list(path=WORD_LIST):
-    """(ordinary, names) from a plain word list such as Debian's wamerican:
-    ordinary = the words it spells in lower case ("apple", "banks", "i");
-    names = lower-cased word -> spelling, for the words it spells only with
-    capitals ("utrecht" -> "Utrecht", "cisco" -> "Cisco", "i'm" -> "I'm")."""
-    try:
-        with open(path, encoding="utf-8") as f:
-            words = [w.strip() for w in f if w.strip()]
-    except FileNotFoundError:
-        sys.exit(f"no word list at {path}: apt-get install wamerican, or give --word-list")
-    ordinary = {w for w in words if not is_capitalised(w)}
-    names = {}
-    for w in words:
-        if is_capitalised(w) and w.lower() not in ordinary:
-            names.setdefault(w.lower(), w)
-    return ordinary, names
-
-
-def hunspell_ordinary(words):
-    """The words (lower case) that hunspell with en_US accepts, in one run."""
-    words = sorted(set(words))
-    out = subprocess.run(["hunspell", "-d", "en_US", "-l"], input="\n".join(words) + "\n",
-                         capture_output=True, text=True, check=True).stdout
-    rejected = set(out.split())
-    return {w for w in words if w not in rejected}
-
-
-# An entry is risky when rule(ordinary, tally) holds; single words only.
-# ordinary: its lower-case form is an ordinary word of the language.
-RISK_RULES = {
-    # ordinary, and written in lower case at least once where capitals are
-    # not forced (the default)
-    "dictionary+lower": lambda ordinary, t: ordinary and t.lower > 0,
-    # ordinary, and not capitalised on its own (outside a longer name) more
-    # often than written in lower case
-    "dictionary+alone": lambda ordinary, t: ordinary and t.alone <= t.lower,
-    # ordinary, whatever the transcripts show
-    "dictionary": lambda ordinary, t: ordinary,
-    # written in lower case at least once, whatever the dictionary says
-    "lower": lambda ordinary, t: t.lower > 0,
-}
-
-
-def risky_entries(entries, tallies, ordinary, rule):
-    """The single-word entries that `rule` flags. Multi-word names are never
-    risky: their context is what makes them safe."""
-    check = RISK_RULES[rule]
-    return {e for e in entries
-            if " " not in e and check(e.lower() in ordinary, tallies[e.lower()])}
-
-
-def dictionary_names(names, tallies):
-    """The dictionary's names, less those the transcripts show more often in
-    lower case than capitalised (the rule learn applies to kept entries)."""
-    empty = Tally()
-    return [spelling for key, spelling in names.items()
-            if tallies.get(key, empty).lower <= tallies.get(key, empty).capitalised]
-
-
-# ---------------------------------------------------------------------------
-# Applying a list (the prototype of Velkaro's replacement)
-# ---------------------------------------------------------------------------
-
-def apply_single(entries, rows):
-    """As Velkaro does today: a CTM word equal to a single-word entry when
-    case is ignored takes the entry's spelling."""
-    spelling = {}
-    for e in entries:
-        if " " not in e:
-            spelling.setdefault(e.lower(), e)
-    return [spelling.get(word.lower(), word) for _, word in rows]
-
-
-def apply_names(entries, rows):
-    """With multi-word names: an entry holding blanks matches consecutive
-    CTM lines of the same file and channel whose words equal its words
-    (case ignored), and each line takes its own word's spelling. Scanning
-    from the first line, the longest entry starting at a line wins; the
-    lines it covers are not matched again."""
-    by_first = defaultdict(list)
-    seen = set()
-    for e in entries:
-        parts = e.split()
-        key = tuple(p.lower() for p in parts)
-        if parts and key not in seen:
-            seen.add(key)
-            by_first[key[0]].append((key, parts))
-    for candidates in by_first.values():
-        candidates.sort(key=lambda c: -len(c[0]))
-    out = [word for _, word in rows]
-    i = 0
-    while i < len(rows):
-        step = 1
-        for key, parts in by_first.get(rows[i][1].lower(), ()):
-            n = len(key)
-            span = rows[i:i + n]
-            if len(span) == n and all(r[0] == rows[i][0] and r[1].lower() == k
-                                      for r, k in zip(span, key)):
-                out[i:i + n] = parts
-                step = n
-                break
-        i += step
-    return out
-
-
-# ---------------------------------------------------------------------------
-# Who learns and applies: the prototype or the real velkaro-cli
-# ---------------------------------------------------------------------------
-
-class PrototypeTool:
-    """Learn and apply as prototyped in this file."""
-    name = "Python prototype"
-
-    def learn(self, existing, corrected_paths, with_dictionary=False):
-        return learn(existing, [read_lines(p) for p in corrected_paths])
-
-    def does_risk_and_dictionary(self, settings):
-        return False
-
-    def apply(self, entries, ctm_path, names=True, extra=()):
-        rows = read_ctm(ctm_path)
-        return apply_names(entries, rows) if names else apply_single(entries, rows)
-
-
-class VelkaroCli(PrototypeTool):
-    """The real program. Apply: `velkaro-cli -w LIST --plain -o OUT IN.ctm`;
-    with learn_too, learn: `velkaro-cli learn --words LIST -o NEWLIST CORRECTED...`
-    (until the program has learn, leave --cli-learn off and the prototype learns)."""
-
-    def __init__(self, path, learn_too, word_list):
+    def __init__(self, path, word_list, keep=None):
         self.path = str(Path(path).resolve())
-        self.learn_too = learn_too
         self.word_list = str(word_list)
-        self.name = f"velkaro-cli ({self.path})" + (", learn too" if learn_too else "")
-        self.scratch = tempfile.TemporaryDirectory(prefix="earnings_wer.")
-        self.tmp = self.scratch.name
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            self.tmp = str(keep)
+        else:
+            self.scratch = tempfile.TemporaryDirectory(prefix="earnings_wer.")
+            self.tmp = self.scratch.name
+        self.learn_seconds = 0.0
 
     def run(self, args):
         done = subprocess.run([self.path] + args, capture_output=True, text=True)
         if done.returncode != 0:
             sys.exit(f"velkaro-cli failed ({done.returncode}): {' '.join(args)}\n{done.stderr}")
+        return done.stdout
 
-    def learn(self, existing, corrected_paths, with_dictionary=False):
-        if not self.learn_too:
-            return super().learn(existing, corrected_paths)
-        words, out = os.path.join(self.tmp, "in.txt"), os.path.join(self.tmp, "learned.txt")
-        write_list(words, existing)
-        dictionary = ["--dictionary", self.word_list] if with_dictionary else []
-        self.run(["learn", "--words", words, "-o", out] + dictionary + [str(p) for p in corrected_paths])
-        return read_list(out)
+    def file(self, call, name):
+        return os.path.join(self.tmp, f"{call}.{name}")
 
-    def does_risk_and_dictionary(self, settings):
-        # The program has the default risk rule and the plain word list only.
-        return self.learn_too and settings.risk_rule == "dictionary+lower" and not settings.hunspell
+    def learn(self, call, others, recognised):
+        """(list, list with the dictionary's names, model file, pause T)."""
+        plain, dictionary, model = self.file(call, "list.txt"), self.file(call, "dlist.txt"), \
+            self.file(call, "model.txt")
+        self.run(["learn", "-o", plain] + [str(p) for p in others])
+        started = time.monotonic()
+        self.run(["learn", "--dictionary", self.word_list, "-o", dictionary, "--sentence-model", model,
+                  "--recognised", str(recognised)] + [str(p) for p in others])
+        self.learn_seconds += time.monotonic() - started
+        pause = None
+        for line in read_lines(model):
+            if line.startswith("pause-threshold "):
+                pause = line.split()[1]
+        if pause is None:
+            sys.exit(f"{model}: no pause-threshold line")
+        return read_list(plain), dictionary, model, pause
 
-    def skip_risky_options(self, corrected_paths):
+    def skip_risky_options(self, others):
         options = ["--skip-risky", "--dictionary", self.word_list]
-        for p in corrected_paths:
+        for p in others:
             options += ["--learned-from", str(p)]
         return options
 
-    def apply(self, entries, ctm_path, names=True, extra=()):
-        # The program decides itself whether it knows multi-word names; a
-        # list without them is given where the row asks for single words.
-        words, out = os.path.join(self.tmp, "list.txt"), os.path.join(self.tmp, "out.ctm")
-        write_list(words, entries if names else [e for e in entries if " " not in e])
-        self.run(["-w", words, "--plain", "-o", out] + list(extra) + [str(ctm_path)])
+    def apply(self, call, row, list_file, ctm_path, extra=()):
+        out = self.file(call, f"{row}.ctm")
+        self.run(["-w", list_file, "--plain", "-o", out] + list(extra) + [str(ctm_path)])
         return [word for _, word in read_ctm(out)]
 
 
@@ -623,84 +270,70 @@ class VelkaroCli(PrototypeTool):
 
 ROWS = [
     ("nothing", "nothing (recogniser's lower case)"),
-    ("raw", "raw list, applied as Velkaro does today"),
-    ("majority", "raw list, majority filter"),
-    ("learned", "raw list through learn, single words"),
+    ("learned", "learned, single words"),
     ("names", "learned + multi-word names"),
-    ("safe", "learned + multi-word, risky skipped"),
-    ("dict", "... + dictionary names"),
+    ("safe", "learned + names, risky skipped"),
+    ("dict", "learned --dictionary"),
+    ("dsafe", "... risky skipped: the list alone"),
+    ("pause", "the list + pause rule (T of the nine)"),
+    ("model", "the list + sentence model (of the nine)"),
     ("floor", "floor: case ignored"),
 ]
 
 
 @dataclass
 class Settings:
-    risk_rule: str = "dictionary+lower"
-    hunspell: bool = False          # ordinary words from hunspell, not the word list
     split_hyphens: bool = False
     drop_tags: bool = False
 
 
-def lists_for_call(tool, others, dictionary, settings):
-    """{row: (entries, multi-word apply?, extra apply options)} built from the
-    other calls' files."""
-    texts = [read_lines(p) for p in others]
-    raw = raw_list(texts)
-    learned = tool.learn(raw, others)
-    tallies = count_words(texts, LEARN_SENTENCE_MARKS)
-    ordinary, names = dictionary
-    if settings.hunspell:
-        ordinary = hunspell_ordinary(e.lower() for e in learned if " " not in e)
-    risky = risky_entries(learned, tallies, ordinary, settings.risk_rule)
-    safe = [e for e in learned if e not in risky]
-    rows = {
-        "nothing": ([], False, ()),
-        "raw": (raw, False, ()),
-        "majority": (majority_filter(raw, texts), False, ()),
-        "learned": ([e for e in learned if " " not in e], False, ()),
-        "names": (learned, True, ()),
-        "safe": (safe, True, ()),
-        # after the list, so that the list's own spelling wins
-        "dict": (dedupe(safe + dictionary_names(names, tallies)), True, ()),
-    }
-    if tool.does_risk_and_dictionary(settings):
-        skip = tool.skip_risky_options(others)
-        rows["safe"] = (learned, True, skip)
-        rows["dict"] = (tool.learn(raw, others, with_dictionary=True), True, skip)
-    return rows
-
-
-def measure(data, tool, dictionary, settings, lists_dir=None):
-    """{call: {row: (edits, reference words)}}."""
+def measure(data, tool, settings):
+    """({call: {row: (edits, reference words)}}, {call: pause T})."""
     def words(text):
         return score_words(text, settings.split_hyphens, settings.drop_tags)
 
     corrected = sorted((data / "corrected").glob("*.txt"))
     if not corrected:
         sys.exit(f"no corrected/*.txt under {data}")
-    results = {}
+    results, pauses = {}, {}
     for path in corrected:
         call = path.stem
         ref = words("\n".join(read_lines(path)))
         ctm = data / "ctm" / f"{call}.ctm"
         others = [p for p in corrected if p != path]
+        learned, dlist, model, pause = tool.learn(call, others, data / "ctm")
+        pauses[call] = pause
+        single, whole, empty = tool.file(call, "single.txt"), tool.file(call, "whole.txt"), \
+            tool.file(call, "empty.txt")
+        write_list(single, [e for e in learned if " " not in e])
+        write_list(whole, learned)
+        write_list(empty, [])
+        skip = tool.skip_risky_options(others)
+        runs = {
+            "nothing": (empty, ()),
+            "learned": (single, ()),
+            "names": (whole, ()),
+            "safe": (whole, skip),
+            "dict": (dlist, ()),
+            "dsafe": (dlist, skip),
+            "pause": (dlist, tuple(skip) + ("--sentence-starts", "--pause", pause)),
+            "model": (dlist, tuple(skip) + ("--sentence-model", model)),
+        }
         results[call] = {}
-        for row, (entries, names, extra) in lists_for_call(tool, others, dictionary, settings).items():
-            if lists_dir:
-                write_list(Path(lists_dir) / f"{call}.{row}.txt", entries)
-            hyp = words(" ".join(tool.apply(entries, ctm, names, extra)))
+        for row, (list_file, extra) in runs.items():
+            hyp = words(" ".join(tool.apply(call, row, list_file, ctm, extra)))
             results[call][row] = wer_counts(ref, hyp)
         lower = words(" ".join(w for _, w in read_ctm(ctm)))
         results[call]["floor"] = wer_counts(ref, lower, ignore_case=True)
         print(f"  {call}: done", file=sys.stderr)
-    return results
+    return results, pauses
 
 
 def percent(edits, words):
     return 100.0 * edits / words if words else 0.0
 
 
-def print_tables(results):
+def print_tables(results, pauses):
     calls = sorted(results)
     print(f"{'what is applied':42} {'WER %':>7} {'edits':>7} {'words':>7}")
     for row, label in ROWS:
@@ -708,53 +341,54 @@ def print_tables(results):
         words = sum(results[c][row][1] for c in calls)
         print(f"{label:42} {percent(edits, words):7.2f} {edits:7d} {words:7d}")
     print()
-    print("per call, WER % (columns as the rows above):")
-    print(f"{'call':9} {'words':>6} " + " ".join(f"{row:>8}" for row, _ in ROWS))
+    print("per call, WER % (columns as the rows above; T: the pause chosen on the other nine):")
+    print(f"{'call':9} {'words':>6} {'T':>5} " + " ".join(f"{row:>8}" for row, _ in ROWS))
     for c in calls:
         cells = " ".join(f"{percent(*results[c][row]):8.2f}" for row, _ in ROWS)
-        print(f"{c:9} {results[c]['nothing'][1]:6d} {cells}")
+        print(f"{c:9} {results[c]['nothing'][1]:6d} {pauses[c]:>5} {cells}")
     print()
-    for row in ("learned", "names", "safe", "dict"):
+    for row in ("learned", "names", "safe", "dict", "dsafe"):
         worse = [c for c in calls if results[c]["nothing"][0] < results[c][row][0]]
         print(f"calls where applying no list beats '{row}': {', '.join(worse) or 'none'}")
+    def worse(row, than):
+        return [f"{c} (+{percent(*results[c][row]) - percent(*results[c][than]):.2f})" for c in calls
+                if results[c][row][0] > results[c][than][0]]
+    print(f"calls where skipping risky entries costs: {', '.join(worse('dsafe', 'dict')) or 'none'}")
+    for row in ("pause", "model"):
+        print(f"calls where '{row}' is worse than the list alone: {', '.join(worse(row, 'dsafe')) or 'none'}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--data", type=Path, default=DEFAULT_DATA,
                         help="folder with ctm/ID.ctm and corrected/ID.txt")
-    parser.add_argument("--cli", metavar="PATH",
-                        help="velkaro-cli to apply the lists (default: the Python prototype)")
-    parser.add_argument("--cli-learn", action="store_true",
-                        help="with --cli, let velkaro-cli learn the lists too")
-    parser.add_argument("--risk", choices=sorted(RISK_RULES), default="dictionary+lower",
-                        help="which entries the 'risky skipped' rows leave out")
-    parser.add_argument("--hunspell", action="store_true",
-                        help="ordinary words are those hunspell en_US accepts, not the word list's")
+    parser.add_argument("--cli", metavar="PATH", default=str(Path(__file__).resolve().parents[1] /
+                                                             "build/cli/velkaro-cli"),
+                        help="velkaro-cli to learn and apply (default: build/cli/velkaro-cli)")
     parser.add_argument("--word-list", type=Path, default=WORD_LIST,
                         help="plain word list for ordinary words and dictionary names")
     parser.add_argument("--split-hyphens", action="store_true",
                         help="score 'long-term' as two words")
     parser.add_argument("--drop-tags", action="store_true",
                         help="score no word for tags such as <inaudible> and <unk>")
-    parser.add_argument("--lists-dir", help="write every list made here, CALL.ROW.txt")
+    parser.add_argument("--keep", metavar="DIR", help="keep every list, model and output here")
     parser.add_argument("--self-check", action="store_true", help="check the WER function only")
     args = parser.parse_args()
 
     self_check()
     if args.self_check:
         return
-    settings = Settings(args.risk, args.hunspell, args.split_hyphens, args.drop_tags)
-    tool = VelkaroCli(args.cli, args.cli_learn, args.word_list) if args.cli else PrototypeTool()
-    print(f"data: {args.data}\nlearn and apply: {tool.name}\n"
-          f"risk rule: {args.risk}, ordinary words from "
-          f"{'hunspell en_US' if args.hunspell else args.word_list}\n"
+    if not args.word_list.exists():
+        sys.exit(f"no word list at {args.word_list}: apt-get install wamerican, or give --word-list")
+    settings = Settings(args.split_hyphens, args.drop_tags)
+    tool = VelkaroCli(args.cli, args.word_list, args.keep)
+    print(f"data: {args.data}\nlearn and apply: velkaro-cli ({tool.path})\n"
+          f"ordinary words and names from {args.word_list}\n"
           f"scoring: hyphenated words {'split' if args.split_hyphens else 'whole'}, "
           f"tags {'dropped' if args.drop_tags else 'scored as words'}\n")
-    if args.lists_dir:
-        os.makedirs(args.lists_dir, exist_ok=True)
-    dictionary = read_word_list(args.word_list)
-    print_tables(measure(args.data, tool, dictionary, settings, args.lists_dir))
+    results, pauses = measure(args.data, tool, settings)
+    print_tables(results, pauses)
+    print(f"\nlearning the list and the model, all calls: {tool.learn_seconds:.1f} s")
 
 
 if __name__ == "__main__":

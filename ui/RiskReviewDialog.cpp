@@ -87,10 +87,10 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
     }
     auto *summary = new QLabel(
         outcome
-        + u": names that are also ordinary words, or that the "
-          "corrected transcripts learned from show mostly in lower case. Untick an entry, or single occurrences, "
-          "to put those words back as they were; OK applies it to the transcript before you save, Cancel "
-          "changes nothing."_s);
+        + u": names that the corrected transcripts learned from show mostly in lower case, or that are also "
+          "ordinary words (once transcripts were learned from: ordinary words they write in lower case at least "
+          "twice and capitalise in only one of them). Untick an entry, or single occurrences, to put those words "
+          "back as they were; OK applies it to the transcript before you save, Cancel changes nothing."_s);
     summary->setObjectName(u"summary"_s);
     summary->setWordWrap(true);
     layout->addWidget(summary);

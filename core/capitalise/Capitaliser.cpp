@@ -21,6 +21,11 @@ void Capitaliser::growTo(qsizetype spellingCount)
     m_entry.resize(size_t(spellingCount), notLookedUp);
     m_entrySpelling.resize(size_t(spellingCount));
     m_nameStarts.resize(size_t(spellingCount), nullptr);
+    if (m_sentenceStarts) {
+        m_sentenceEntry.resize(size_t(spellingCount));
+        m_capitalised.resize(size_t(spellingCount));
+        m_capitalisedMade.resize(size_t(spellingCount), 0);
+    }
 }
 
 QByteArrayView Capitaliser::spellingFor(WordSource &words, qint32 id, qint32 *entry)
@@ -93,28 +98,98 @@ qsizetype Capitaliser::writeName(WordSource &words, const std::vector<qsizetype>
                 utf8.push_back(word.toUtf8());
         }
         const WordSource::Match match{qint32(name.entry), qint32(length), true};
-        for (qsizetype j = 0; j < length; ++j)
+        for (qsizetype j = 0; j < length; ++j) {
+            if (m_sentenceStarts)
+                remember(words, first + j, words.spelling(first + j));
             words.replace(first + j, utf8[size_t(j)], match);
+        }
         m_written += length;
         return length;
     }
     return 0;
 }
 
+SentenceStarts::Word Capitaliser::timedWord(WordSource &words, qsizetype position, qint32 id)
+{
+    if (size_t(id) >= m_sentenceEntry.size())
+        growTo(words.spellingCount());
+    SentenceStarts::Word word;
+    word.text = words.spellingText(id);
+    SentenceStarts::Entry &entry = m_sentenceEntry[size_t(id)];
+    if (entry.key == 0)
+        entry = m_sentenceStarts->entryOf(word.text);
+    word.entry = entry;
+    word.timed = words.timesOf(position, &word.start, &word.duration);
+    return word;
+}
+
+void Capitaliser::remember(WordSource &words, qsizetype position, qint32 id)
+{
+    m_previous.held = true;
+    m_previous.position = position;
+    m_previous.word = timedWord(words, position, id);
+    m_previous.run.clear();
+}
+
+bool Capitaliser::startsSentence(WordSource &words, qsizetype position, qint32 id)
+{
+    const SentenceStarts::Word word = timedWord(words, position, id);
+    // The word before: in this piece, or kept from the last one.
+    bool hasPrevious = false;
+    if (m_previous.held)
+        hasPrevious = m_previous.position >= 0 ? words.sameRun(m_previous.position, position)
+                                               : m_previous.run == words.runOf(position);
+    // The word after: at the next position that holds one, in the same run.
+    SentenceStarts::Word next;
+    bool hasNext = false;
+    for (qsizetype after = position + 1; after < words.count(); ++after) {
+        const qint32 nextId = spellingIfAny(words, after);
+        if (nextId == WordSource::noWord)
+            continue;
+        if (words.sameRun(position, after)) {
+            next = timedWord(words, after, nextId);
+            hasNext = true;
+        }
+        break;
+    }
+    return m_sentenceStarts->startsSentence(hasPrevious ? &m_previous.word : nullptr, word, hasNext ? &next : nullptr);
+}
+
+QByteArrayView Capitaliser::capitalised(WordSource &words, qint32 id)
+{
+    if (size_t(id) >= m_capitalisedMade.size())
+        growTo(words.spellingCount());
+    if (!m_capitalisedMade[size_t(id)]) {
+        m_capitalisedMade[size_t(id)] = 1;
+        QString text = decodeUtf8(words.spellingText(id));
+        // "'cause" and "<unk>" have no first letter to raise.
+        if (!text.isEmpty() && text.at(0).isLower() && !text.at(0).isSurrogate()) {
+            text[0] = text.at(0).toUpper();
+            m_capitalised[size_t(id)] = text.toUtf8();
+        }
+    }
+    return m_capitalised[size_t(id)];
+}
+
 qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
 {
     const qsizetype held = words.count();
+    const bool sentences = m_sentenceStarts && words.hasTimes();
     for (qsizetype k = from; k < held; ++k) {
         const qint32 id = words.spelling(k);
         if (id == WordSource::noWord)
             continue;
+        // A sentence start looks at the word after: it may be in the next
+        // piece.
+        if (sentences && k + 1 >= held && words.moreToCome())
+            return leavePiece(words, k);
         if (!m_names.isEmpty()) {
             const std::vector<qsizetype> &candidates = namesAt(words, id);
             if (!candidates.empty()) {
                 const qsizetype longest = m_names.name(candidates.front()).words.size();
                 // Its words may lie in the next piece: settled then.
                 if (k + longest > held && words.moreToCome())
-                    return k;
+                    return leavePiece(words, k);
                 if (const qsizetype taken = writeName(words, candidates, k)) {
                     k += taken - 1;
                     continue;
@@ -123,10 +198,35 @@ qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
         }
         qint32 entry = -1;
         const QByteArrayView spelling = spellingFor(words, id, &entry);
-        if (spelling.isNull())
+        if (!spelling.isNull()) {
+            if (sentences)
+                remember(words, k, id);
+            words.replace(k, spelling, WordSource::Match{entry, 1, false});
+            ++m_written;
             continue;
-        words.replace(k, spelling, WordSource::Match{entry, 1, false});
-        ++m_written;
+        }
+        if (!sentences)
+            continue;
+        // The list's own spelling wins, also where it is lower case.
+        const bool start = entry < 0 && startsSentence(words, k, id);
+        remember(words, k, id);
+        if (!start)
+            continue;
+        const QByteArrayView capital = capitalised(words, id);
+        if (capital.isNull())
+            continue;
+        words.replace(k, capital, WordSource::Match{-1, 1, false, true});
+        ++m_sentenceStartsWritten;
     }
-    return held;
+    return leavePiece(words, held);
+}
+
+qsizetype Capitaliser::leavePiece(WordSource &words, qsizetype settled)
+{
+    // The word before the next piece's first is no longer held there.
+    if (m_sentenceStarts && m_previous.held && m_previous.position >= 0 && words.moreToCome()) {
+        m_previous.run = words.runOf(m_previous.position);
+        m_previous.position = -1;
+    }
+    return settled;
 }

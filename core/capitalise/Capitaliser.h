@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SentenceStarts.h"
 #include "WordSource.h"
 
 #include <QByteArray>
@@ -21,6 +22,12 @@ class SortedWordList;
 //     list "New York", "New York City", "York";  words "new york city"
 //     -> "New York City" (not "New York" + "city")
 // - Then a single word gets the spelling of its entry in `spellings`.
+// - Where a sentence starts (only when asked, and only in a source that
+//   knows when its words were said, a CTM): the first letter of a word that
+//   the list holds no entry for, when it is a lower-case letter, becomes a
+//   capital. The rule (SentenceStarts: a pause, or a learned model) sees
+//   each word as read with its neighbours in its run.
+//     "so utrecht 0.9 s pause and then"  ->  "So Utrecht ... And then"
 // - An entry holding a NUL (a stray NUL byte in the word file, which the
 //   collation ignores) replaces nothing: written into a CTM line it would
 //   end the line there for every later reading.
@@ -54,8 +61,15 @@ public:
     // A failure of the source is raised; what was written before stays.
     qsizetype capitalise(WordSource &words, qsizetype from = 0);
 
-    // Words written so far (also those that were spelled right already).
+    // Capitals at sentence starts too, as `rule` decides; the rule must
+    // outlive this.
+    void setSentenceStarts(const SentenceStarts *rule) { m_sentenceStarts = rule; }
+
+    // Words the list's spelling was written over so far (also those that
+    // were spelled right already).
     qsizetype written() const { return m_written; }
+    // Capitals written at sentence starts so far.
+    qsizetype sentenceStartsWritten() const { return m_sentenceStartsWritten; }
 
     // The index in `spellings` of the entry equal to spelling `id`, as looked
     // up (-1: none), or nothing when it was not looked up.
@@ -75,11 +89,33 @@ private:
     static qint32 spellingIfAny(WordSource &words, qsizetype position);
     void growTo(qsizetype spellingCount);
 
+    // The word at `position` as the sentence-start rule sees it.
+    SentenceStarts::Word timedWord(WordSource &words, qsizetype position, qint32 id);
+    // Whether a sentence starts at `position`, which holds spelling `id`.
+    bool startsSentence(WordSource &words, qsizetype position, qint32 id);
+    // The word with its first letter a capital (null: it has no lower-case
+    // first letter).
+    QByteArrayView capitalised(WordSource &words, qint32 id);
+    // Returns `settled`, first keeping the run of the word before it when
+    // the next piece will not hold that word.
+    qsizetype leavePiece(WordSource &words, qsizetype settled);
+    // The word before the next position looked at, kept across pieces.
+    void remember(WordSource &words, qsizetype position, qint32 id);
+
     const SortedWordList &m_spellings;
     const Lookup m_lookup;
     const SortedWordList &m_deHoofd;
     const NameList &m_names;
     qsizetype m_written = 0;
+    const SentenceStarts *m_sentenceStarts = nullptr;
+    qsizetype m_sentenceStartsWritten = 0;
+    struct Previous
+    {
+        bool held = false; // there is one, at `position` of the piece held
+        qsizetype position = -1;
+        SentenceStarts::Word word;
+        QByteArray run; // made when the piece it stands in is left
+    } m_previous;
 
     // Per spelling of the source: whether it was looked up, its entry, the
     // entry's spelling as UTF-8 (null: nothing to write), the names it may
@@ -88,6 +124,11 @@ private:
     std::vector<qint32> m_entry;
     std::vector<QByteArray> m_entrySpelling;
     std::vector<const std::vector<qsizetype> *> m_nameStarts;
+    // Per spelling, for sentence starts: what the rule knows of it, and the
+    // spelling with a capital first letter (null: none; unset: not made).
+    std::vector<SentenceStarts::Entry> m_sentenceEntry;
+    std::vector<QByteArray> m_capitalised;
+    std::vector<char> m_capitalisedMade;
     // Each name's words as UTF-8, made when a name is first written.
     std::vector<std::vector<QByteArray>> m_nameWords;
 };

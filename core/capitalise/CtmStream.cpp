@@ -38,10 +38,11 @@ std::optional<qsizetype> CtmStream::Words::entryOf(QStringView word) const
     return entries[size_t(id)];
 }
 
-CtmStream::CtmStream(const SortedWordList &deHoofd, const NameList &names)
+CtmStream::CtmStream(const SortedWordList &deHoofd, const NameList &names, const SentenceStarts *sentenceStarts)
     : m_deHoofd(deHoofd)
     , m_capitaliser(deHoofd, Capitaliser::Lookup::WholeList, deHoofd, names)
 {
+    m_capitaliser.setSentenceStarts(sentenceStarts);
 }
 
 CtmStream::~CtmStream() = default;
@@ -181,6 +182,7 @@ qsizetype CtmStream::capitalisePiece(Outcome &outcome, qsizetype end)
 void CtmStream::finish(Outcome &outcome)
 {
     outcome.rewritten = m_capitaliser.written();
+    outcome.sentenceStarts = m_capitaliser.sentenceStartsWritten();
     if (m_shortLine) {
         outcome.failure = m_shortLine;
     } else if (!m_writeFailure && m_writer) {

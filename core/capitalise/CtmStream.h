@@ -32,7 +32,8 @@ class SortedWordList;
 class CtmStream : private WordSource
 {
 public:
-    CtmStream(const SortedWordList &deHoofd, const NameList &names);
+    // `sentenceStarts`, when given, also capitalises sentence starts.
+    CtmStream(const SortedWordList &deHoofd, const NameList &names, const SentenceStarts *sentenceStarts = nullptr);
     ~CtmStream() override;
 
     // What the stream leaves for the session to take in: every distinct
@@ -53,6 +54,8 @@ public:
         qsizetype words = 0;
         // Lines rewritten: the fifth statistics row.
         qsizetype rewritten = 0;
+        // Capitals written at sentence starts.
+        qsizetype sentenceStarts = 0;
         // Tab when the first line holds one, else space.
         QChar separator = u' ';
         // What stopped the stream: while reading (the words up to the first
@@ -79,6 +82,12 @@ private:
     QByteArrayView spellingText(qint32 id) const override { return m_spellings.utf8(id); }
     qsizetype spellingCount() const override { return m_spellings.count(); }
     bool sameRun(qsizetype a, qsizetype b) override;
+    QByteArray runOf(qsizetype position) override { return m_ctm.fileAndChannel(m_lines[size_t(position)]); }
+    bool hasTimes() const override { return true; }
+    bool timesOf(qsizetype position, double *start, double *duration) override
+    {
+        return m_ctm.times(m_lines[size_t(position)], start, duration);
+    }
     void replace(qsizetype position, QByteArrayView spelling, const Match &match) override;
 
     // The steps of a run.

@@ -36,12 +36,22 @@ public:
     QByteArrayView spellingText(qint32 id) const override { return m_transcript.spellingUtf8(id); }
     qsizetype spellingCount() const override { return m_transcript.spellingCount(); }
     bool sameRun(qsizetype a, qsizetype b) override { return m_transcript.sameFileAndChannel(a, b); }
+    QByteArray runOf(qsizetype line) override { return m_transcript.fileAndChannel(line); }
+    bool hasTimes() const override { return true; }
+    bool timesOf(qsizetype line, double *start, double *duration) override
+    {
+        return m_transcript.timesOf(line, start, duration);
+    }
     void replace(qsizetype line, QByteArrayView spelling, const Match &match) override
     {
         const qint32 before = m_transcript.wordOf(line);
         const qint32 after = m_transcript.addSpelling(spelling);
         const QByteArrayView beforeText = m_transcript.lines().utf8At(line);
         m_transcript.replaceWord(line, after, m_separator);
+        if (match.sentenceStart) {
+            m_done.sentenceStarts.push_back(Session::LineChange{line, before, after, beforeText});
+            return;
+        }
         m_done.lines.push_back(Session::LineChange{line, before, after, beforeText});
         // A name's match is kept once, at its first word.
         if (!match.name || m_namePart++ == 0)
@@ -81,6 +91,7 @@ public:
     QByteArrayView spellingText(qint32 id) const override { return m_table.utf8(id); }
     qsizetype spellingCount() const override { return m_table.count(); }
     bool sameRun(qsizetype a, qsizetype b) override { return m_transcript.lineOf(a) == m_transcript.lineOf(b); }
+    QByteArray runOf(qsizetype k) override { return QByteArray::number(m_transcript.lineOf(k)); }
     void replace(qsizetype k, QByteArrayView spelling, const Match &match) override
     {
         m_written[size_t(k)] = decodeUtf8(spelling);
@@ -198,11 +209,12 @@ void Session::takeIn(const CtmStream::Outcome &streamed, qsizetype (&rows)[5])
         std::rethrow_exception(streamed.failure);
 }
 
-Session::Replacements Session::replaceWords()
+Session::Replacements Session::replaceWords(const SentenceStarts *sentenceStarts)
 {
     Replacements done;
     HeldWords words(m_deCTM, m_deCTM.separator(), done);
     Capitaliser rules(deWoordenU(), Capitaliser::Lookup::Selected, m_deHoofd, *m_names);
+    rules.setSentenceStarts(sentenceStarts);
     try {
         rules.capitalise(words);
     } catch (...) {
@@ -261,7 +273,7 @@ bool Session::streams(const CtmFile &file)
 
 CtmStream::Outcome Session::stream(const CtmFile &file) const
 {
-    CtmStream stream(m_deHoofd, *m_names);
+    CtmStream stream(m_deHoofd, *m_names, file.sentenceStarts);
     return stream.run(file.input, file.output, file.format);
 }
 
@@ -271,6 +283,7 @@ Session::Processed Session::process(const CtmFile &file, std::optional<CtmStream
     if (streamed || streams(file)) {
         if (!streamed)
             streamed = stream(file);
+        done.sentenceStarts = streamed->sentenceStarts;
         takeIn(*streamed, done.rows);
         return done;
     }
@@ -279,10 +292,11 @@ Session::Processed Session::process(const CtmFile &file, std::optional<CtmStream
     done.rows[1] = deWoordenU().count();
     done.rows[2] = deHoofd().count();
     done.rows[3] = selectUniqueWords().size();
-    done.replaced = replaceWords();
+    done.replaced = replaceWords(file.sentenceStarts);
     if (done.replaced.failure)
         std::rethrow_exception(done.replaced.failure);
     done.rows[4] = qsizetype(done.replaced.lines.size());
+    done.sentenceStarts = qsizetype(done.replaced.sentenceStarts.size());
     if (!file.output.isEmpty())
         saveTranscript(file.output, file.format);
     return done;

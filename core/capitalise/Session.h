@@ -97,9 +97,14 @@ public:
     {
         std::vector<LineChange> lines; // in transcript order
         std::vector<Match> matches;    // in transcript order
+        // Capitals written at sentence starts, when asked for (not the
+        // list's work: no row counts them).
+        std::vector<LineChange> sentenceStarts;
         std::exception_ptr failure;
     };
-    Replacements replaceWords();
+    // `sentenceStarts`, when given, also writes capitals where it says a
+    // sentence starts (see Capitaliser).
+    Replacements replaceWords(const SentenceStarts *sentenceStarts = nullptr);
     // Puts these lines of the last pass back as they were before it (what
     // a user unticks when reviewing the pass).
     void revert(const std::vector<LineChange> &changes);
@@ -170,6 +175,8 @@ public:
         // The changes are wanted afterwards (a report, a diff): the
         // transcript is then held.
         bool keepChanges = false;
+        // Capitals at sentence starts too, as this rule decides.
+        const SentenceStarts *sentenceStarts = nullptr;
     };
     // Whether the file streams from its input to its output, never held
     // whole: when nothing needs it afterwards, under the window's rules, and
@@ -184,6 +191,7 @@ public:
     struct Processed
     {
         qsizetype rows[Statistics::rowCount] = {};
+        qsizetype sentenceStarts = 0;
         // The held transcript's changes (none when it streamed).
         Replacements replaced;
     };

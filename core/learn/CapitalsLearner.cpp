@@ -75,13 +75,17 @@ QString joined(const QStringList &key)
 
 } // namespace
 
-void CapitalsLearner::Counts::add(const QString &spelling, bool isCapitalised)
+void CapitalsLearner::Counts::add(const QString &spelling, bool isCapitalised, int transcript)
 {
     if (!isCapitalised) {
         ++lowerCase;
         return;
     }
     ++capitalised;
+    if (transcript != lastTranscript) {
+        ++capitalisedIn;
+        lastTranscript = transcript;
+    }
     auto known = std::find_if(spellings.begin(), spellings.end(),
                               [&](const std::pair<QString, qsizetype> &s) { return s.first == spelling; });
     if (known == spellings.end())
@@ -95,6 +99,7 @@ CapitalsLearner::Tally CapitalsLearner::Counts::tally() const
     Tally t;
     t.capitalised = capitalised;
     t.lowerCase = lowerCase;
+    t.capitalisedIn = capitalisedIn;
     qsizetype most = 0;
     for (const auto &[spelling, count] : spellings) {
         if (count > most) {
@@ -142,7 +147,7 @@ void CapitalsLearner::addLine(QStringView line)
             counts = m_words.insert(key, Counts());
             m_wordOrder.append(key);
         }
-        counts->add(w.text, isCapitalised(w.text));
+        counts->add(w.text, isCapitalised(w.text), m_transcript);
     }
 
     // Names: maximal runs of two or more capitalised words whose first word
@@ -180,10 +185,15 @@ void CapitalsLearner::addLine(QStringView line)
     finish();
 
     m_lines.push_back(std::move(words));
+    m_lineTranscripts.push_back(m_transcript);
 }
 
 void CapitalsLearner::addFile(const QString &fileName)
 {
+    // Each file is a transcript of its own (the lines added alone before
+    // the first file are transcript 0).
+    if (!m_lines.empty() || m_transcript > 0)
+        ++m_transcript;
     if (fileName.endsWith(QStringLiteral(".ctm"), Qt::CaseInsensitive)) {
         // A cased CTM: the words of one file and channel are running text,
         // each such run starting as a line does.
@@ -226,7 +236,8 @@ void CapitalsLearner::countNames(const QList<QStringList> &keys)
     }
     if (byFirstWord.isEmpty())
         return;
-    for (const std::vector<Word> &words : m_lines) {
+    for (size_t line = 0; line < m_lines.size(); ++line) {
+        const std::vector<Word> &words = m_lines[line];
         QStringList lowered;
         lowered.reserve(qsizetype(words.size()));
         for (const Word &w : words)
@@ -254,7 +265,7 @@ void CapitalsLearner::countNames(const QList<QStringList> &keys)
                     if (!isConnector(key.at(j)))
                         capitalised = capitalised && isCapitalised(text);
                 }
-                m_names[joined(key)].add(found.join(u' '), capitalised);
+                m_names[joined(key)].add(found.join(u' '), capitalised, m_lineTranscripts[line]);
             }
         }
     }
@@ -352,9 +363,9 @@ QStringList CapitalsLearner::riskOf(QStringView entry, const WordDictionary *dic
     if (dictionary && dictionary->isOrdinary(key.first())) {
         if (!hasLines())
             reasons.append(QStringLiteral("an ordinary word"));
-        else if (t.lowerCase > 0 && t.lowerCase <= t.capitalised)
-            reasons.append(QStringLiteral("an ordinary word, also in lower case in the corrected transcripts "
-                                          "(%1 capitalised, %2 in lower case)")
+        else if (t.lowerCase >= 2 && t.lowerCase <= t.capitalised && t.capitalisedIn <= 1)
+            reasons.append(QStringLiteral("an ordinary word, capitalised in only one corrected transcript (%1 "
+                                          "capitalised, %2 in lower case)")
                                .arg(t.capitalised)
                                .arg(t.lowerCase));
     }

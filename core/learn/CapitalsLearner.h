@@ -32,6 +32,9 @@ public:
         qsizetype capitalised = 0;
         qsizetype lowerCase = 0;
         QString spelling; // the most frequent capitalised spelling
+        // The corrected transcripts (files added) that write it capitalised
+        // at least once; lines added alone count as one transcript.
+        qsizetype capitalisedIn = 0;
     };
 
     // One line of a corrected transcript (one or more sentences).
@@ -64,8 +67,12 @@ public:
 
     // Why an entry is risky, or nothing when it is not: a single word (a
     // name's context keeps it safe) that the lines show mostly in lower
-    // case, or an ordinary word of the dictionary that the lines also show
-    // in lower case. Without any line added, every ordinary word is risky,
+    // case, or an ordinary word of the dictionary that the lines write in
+    // lower case at least twice while at most one transcript writes it with
+    // a capital (the capital is then a name of that one recording: "Bill",
+    // "Contract Logistics"). One lower-case use does not tip it, and a
+    // capital that several transcripts show ("Okay", "I", "Bank") is the
+    // word's own. Without any line added, every ordinary word is risky,
     // since nothing tells the name from the word.
     QStringList riskOf(QStringView entry, const WordDictionary *dictionary);
     bool hasLines() const { return !m_lines.empty(); }
@@ -85,10 +92,12 @@ private:
     {
         qsizetype capitalised = 0;
         qsizetype lowerCase = 0;
+        qsizetype capitalisedIn = 0;
+        int lastTranscript = -1; // the last transcript that wrote it capitalised
         // Capitalised spellings with their counts, in the order met, so
         // that of equally frequent ones the first stays.
         std::vector<std::pair<QString, qsizetype>> spellings;
-        void add(const QString &spelling, bool isCapitalised);
+        void add(const QString &spelling, bool isCapitalised, int transcript);
         Tally tally() const;
     };
 
@@ -97,6 +106,9 @@ private:
     Tally tallyOfKey(const QStringList &key);
 
     std::vector<std::vector<Word>> m_lines;
+    // The transcript of each line, numbered as the files were added.
+    std::vector<int> m_lineTranscripts;
+    int m_transcript = 0;
     // Keyed by the lower-cased word; the order in which words were first met.
     QHash<QString, Counts> m_words;
     QStringList m_wordOrder;

@@ -42,3 +42,23 @@ void CtmLine::rebuild(QByteArrayView line, char separator, QByteArrayView word, 
     deOrde.toUtf8(&m_fieldBytes);
     LineFields::join(out, m_fieldBytes, qsizetype(m_fieldBytes.size()), separator, 4, word);
 }
+
+bool CtmLine::times(QByteArrayView line, double *start, double *duration)
+{
+    bool startRead = false;
+    bool durationRead = false;
+    LineFields::Scanned fields;
+    if (LineFields::scan<LineFields::wordFields>(line, &fields) && fields.count() >= 4) {
+        *start = fields[2].toDouble(&startRead);
+        *duration = fields[3].toDouble(&durationRead);
+        return startRead && durationRead;
+    }
+    try {
+        split(line);
+        *start = deOrde.at(2).toDouble(&startRead);
+        *duration = deOrde.at(3).toDouble(&durationRead);
+    } catch (...) {
+        return false;
+    }
+    return startRead && durationRead;
+}

@@ -25,6 +25,9 @@ public:
     QByteArrayView word(QByteArrayView line, QByteArray *decoded, bool readable64 = false);
     // Fields 0 and 1 joined by a NUL (which no field holds).
     QByteArray fileAndChannel(QByteArrayView line);
+    // Fields 2 and 3, the word's start and duration in seconds; false when
+    // either is missing or not a number.
+    bool times(QByteArrayView line, double *start, double *duration);
     // Appends to `out` the line's fields joined by single `separator`s, with
     // field 4 replaced by `word` (see LineFields::join).
     void rebuild(QByteArrayView line, char separator, QByteArrayView word, std::string &out);

@@ -70,6 +70,9 @@ public:
     bool sameFileAndChannel(qsizetype a, qsizetype b);
     // Fields 0 and 1 of line i, joined by a NUL (which no field holds).
     QByteArray fileAndChannel(qsizetype i);
+    // Fields 2 and 3 of line i, its word's start and duration; false when
+    // they are not numbers.
+    bool timesOf(qsizetype i, double *start, double *duration) { return m_line.times(m_lines.utf8At(i), start, duration); }
 
     // Rebuilds line i with spelling `spelling` as its word and all fields
     // joined by single `separator`s (see LineFields::join).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -24,6 +25,8 @@ public:
         qint32 entry = -1;
         qint32 words = 1;
         bool name = false;
+        // Not the list's work: a capital where a sentence starts.
+        bool sentenceStart = false;
     };
 
     virtual ~WordSource() = default;
@@ -45,6 +48,20 @@ public:
 
     // Whether two positions belong to one run.
     virtual bool sameRun(qsizetype a, qsizetype b) = 0;
+    // The run of a position, to compare with a position no longer held.
+    virtual QByteArray runOf(qsizetype position) = 0;
+
+    // When the word at `position` was said, where the source knows (a CTM
+    // line's start and duration): false where it does not, or where they
+    // are not numbers. Sources without times have no sentence starts.
+    virtual bool hasTimes() const { return false; }
+    virtual bool timesOf(qsizetype position, double *start, double *duration)
+    {
+        Q_UNUSED(position);
+        Q_UNUSED(start);
+        Q_UNUSED(duration);
+        return false;
+    }
 
     // Writes `spelling` (UTF-8) over the word at `position`. Positions come
     // in increasing order; the words of a name in turn, with one `match`.

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// Where a sentence starts in a recogniser's CTM, which writes every word in
+// lower case: from the pause before a word (the gap from the previous
+// word's end) and, with a model, from the words around it. The applying
+// side capitalises the first letter there; this class only decides.
+//
+// Two rules:
+//  - the pause rule: a sentence starts after a pause of at least T seconds;
+//  - a model (SentenceModel, learned by SentenceLearner from corrected
+//    transcripts aligned to their CTMs): a score summed from the pause's bin,
+//    the previous, current and next word and the two neighbouring pairs;
+//    a sentence starts where the score reaches the model's threshold.
+// Under both, the first word of its file and channel starts one.
+//
+// A start or duration that is not a number gives no pause at that word, nor
+// at the word after it (the model then judges by the words only); times
+// that overlap or run backwards count as no pause (a gap of 0).
+//
+// Worked example, the pause rule with T = 0.75:
+//     call A 10.00 0.30 thanks      first word of call/A: starts
+//     call A 10.40 0.20 and         gap 10.40 - 10.30 = 0.10: no
+//     call A 11.50 0.25 so          gap 11.50 - 10.60 = 0.90: starts
+//     call A 11.40 0.20 we          runs backwards, gap 0: no
+//     call A x     0.20 see         no usable time: no
+// With a model holding "threshold 0", "prior -2.0", a weight of 2.5 for the
+// bin of 0.75 to 1 s and 1.2 for the word "so", the third word scores
+// -2.0 + 2.5 + 1.2 = 1.7 >= 0: it starts a sentence; "and" after 0.10 s
+// (bin weight -1.0, word weight -0.5) scores -3.5: it does not.
+//
+// Cheap per word: each of the three words is folded to lower case and
+// hashed once as bytes (no QString unless a word holds a non-ASCII byte) and
+// looked up in a flat table of words, whose record holds the word's three
+// weights and whether it belongs to any pair; a pair is looked up only when
+// both of its words do. Nothing is allocated per word.
+class SentenceModel
+{
+public:
+    // The pause bins: bin i holds gaps in [binEdges[i], binEdges[i + 1]),
+    // the last one all gaps from its edge up.
+    static const std::vector<double> &defaultBinEdges();
+
+    // What a feature is about; the key of a feature is a hash of its kind
+    // and its lower-cased word(s).
+    // (The pairs: the previous word with this one, this one with the next.)
+    enum class Kind : std::uint8_t { Previous = 'p', Current = 'w', Next = 'n', PreviousPair = 'a', NextPair = 'b' };
+    // A 64-bit hash of the kind and the word(s) folded to lower case, so
+    // that "So" and "so" have one key. Two features of one model sharing a
+    // key is left to chance (about n^2 / 2^65 for n features).
+    static std::uint64_t key(Kind kind, QByteArrayView word, QByteArrayView other = {});
+    // The bin of a gap (>= 0) among `edges`.
+    static int binOf(const std::vector<double> &edges, double gap);
+    // The name of a kind in the file, and back.
+    static const char *kindName(Kind kind);
+
+    double threshold = 0;
+    double prior = 0;
+    // The best threshold of the pause rule alone on the same data, kept for
+    // the user (velkaro-cli --pause); the model does not use it.
+    double pauseThreshold = 0.75;
+    std::vector<double> binEdges;
+    std::vector<double> binWeights;
+    struct Feature
+    {
+        Kind kind;
+        QByteArray word;
+        QByteArray other; // the second word of a pair
+        double weight;
+    };
+    std::vector<Feature> features;
+
+    // Reads a model written by save(); raises a VelkaroError naming the file
+    // and line for anything else, or the file messages.
+    static SentenceModel load(const QString &fileName);
+    void save(const QString &fileName) const;
+    QStringList lines() const;
+};
+
+class SentenceStarts
+{
+public:
+    // What the model knows of a word: found once per spelling by a caller
+    // that numbers its spellings (entryOf), so that a word costs no hashing.
+    struct Entry
+    {
+        std::uint64_t key = 0; // 0: not looked up
+        const void *record = nullptr;
+    };
+    Entry entryOf(QByteArrayView word) const;
+
+    // One CTM word as the rule sees it: its bytes as they stand (any case)
+    // and its times as parsed.
+    struct Word
+    {
+        QByteArrayView text;
+        double start = 0;
+        double duration = 0;
+        // False when the start or the duration is not a number.
+        bool timed = false;
+        // Optional: entryOf(text), when the caller keeps it per spelling.
+        Entry entry;
+    };
+
+    // The pause rule (the default when nothing else is said).
+    static SentenceStarts pauseRule(double seconds = 0.75);
+    static SentenceStarts fromModel(const SentenceModel &model);
+
+    // Whether `word` starts a sentence. `previous` is null for the first
+    // word of its file and channel (which always starts one), `next` null
+    // for the last.
+    bool startsSentence(const Word *previous, const Word &word, const Word *next) const;
+    // The model's score (the pause rule: the gap minus T); a sentence starts
+    // where it is >= 0.
+    double score(const Word *previous, const Word &word, const Word *next) const;
+
+    bool usesModel() const { return m_model; }
+
+    // The gap before `word` in seconds, or -1 when a time is unusable; 0 for
+    // overlapping or unordered times.
+    static double pauseBefore(const Word &previous, const Word &word);
+    // The lower-cased bytes of a word (Unicode rules).
+    static QByteArray fold(QByteArrayView word);
+
+private:
+    // Open addressing with linear probing over 64-bit keys (0: empty), a
+    // power of two of cells at most half full.
+    template<typename Record>
+    struct Table
+    {
+        std::vector<Record> cells;
+        size_t mask = 0;
+        const Record *find(std::uint64_t key) const;
+        Record &insert(std::uint64_t key);
+    };
+    struct WordRecord
+    {
+        std::uint64_t key = 0;
+        float current = 0;
+        float previous = 0;
+        float next = 0;
+        // Which pairs it is in: first or second of a previous-pair, of a
+        // next-pair.
+        std::uint8_t pairs = 0;
+    };
+    struct PairRecord
+    {
+        std::uint64_t key = 0;
+        float weight = 0;
+    };
+    static std::uint64_t wordKey(QByteArrayView word);
+    static std::uint64_t pairKey(SentenceModel::Kind kind, std::uint64_t first, std::uint64_t second);
+
+    bool m_model = false;
+    double m_pause = 0.75;
+    double m_threshold = 0;
+    double m_prior = 0;
+    std::vector<double> m_binEdges;
+    std::vector<double> m_binWeights;
+    Table<WordRecord> m_words;
+    Table<PairRecord> m_pairs;
+};
