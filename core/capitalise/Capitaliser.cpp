@@ -111,6 +111,9 @@ qsizetype Capitaliser::writeName(WordSource &words, const std::vector<qsizetype>
 
 SentenceStarts::Word Capitaliser::timedWord(WordSource &words, qsizetype position, qint32 id)
 {
+    // Each word is looked at as the word after, then as itself: once.
+    if (m_ahead.position == position)
+        return m_ahead.word;
     if (size_t(id) >= m_sentenceEntry.size())
         growTo(words.spellingCount());
     SentenceStarts::Word word;
@@ -136,9 +139,14 @@ bool Capitaliser::startsSentence(WordSource &words, qsizetype position, qint32 i
     const SentenceStarts::Word word = timedWord(words, position, id);
     // The word before: in this piece, or kept from the last one.
     bool hasPrevious = false;
-    if (m_previous.held)
-        hasPrevious = m_previous.position >= 0 ? words.sameRun(m_previous.position, position)
-                                               : m_previous.run == words.runOf(position);
+    if (m_previous.held) {
+        if (m_previous.position < 0)
+            hasPrevious = m_previous.run == words.runOf(position);
+        else if (m_ahead.position == position && m_ahead.after == m_previous.position)
+            hasPrevious = m_ahead.sameRun;
+        else
+            hasPrevious = words.sameRun(m_previous.position, position);
+    }
     // The word after: at the next position that holds one, in the same run.
     SentenceStarts::Word next;
     bool hasNext = false;
@@ -146,10 +154,11 @@ bool Capitaliser::startsSentence(WordSource &words, qsizetype position, qint32 i
         const qint32 nextId = spellingIfAny(words, after);
         if (nextId == WordSource::noWord)
             continue;
-        if (words.sameRun(position, after)) {
-            next = timedWord(words, after, nextId);
-            hasNext = true;
-        }
+        hasNext = words.sameRun(position, after);
+        const SentenceStarts::Word afterWord = timedWord(words, after, nextId);
+        if (hasNext)
+            next = afterWord;
+        m_ahead = Ahead{after, afterWord, position, hasNext};
         break;
     }
     return m_sentenceStarts->startsSentence(hasPrevious ? &m_previous.word : nullptr, word, hasNext ? &next : nullptr);
@@ -228,5 +237,7 @@ qsizetype Capitaliser::leavePiece(WordSource &words, qsizetype settled)
         m_previous.run = words.runOf(m_previous.position);
         m_previous.position = -1;
     }
+    // Positions start again from 0 in the next piece.
+    m_ahead = Ahead();
     return settled;
 }

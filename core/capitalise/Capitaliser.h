@@ -116,6 +116,15 @@ private:
         SentenceStarts::Word word;
         QByteArray run; // made when the piece it stands in is left
     } m_previous;
+    // The word after the last one judged, as judged with it: the next
+    // position's own word, and whether the two are one run.
+    struct Ahead
+    {
+        qsizetype position = -1;
+        SentenceStarts::Word word;
+        qsizetype after = -1;
+        bool sameRun = false;
+    } m_ahead;
 
     // Per spelling of the source: whether it was looked up, its entry, the
     // entry's spelling as UTF-8 (null: nothing to write), the names it may

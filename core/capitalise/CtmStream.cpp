@@ -49,7 +49,7 @@ CtmStream::~CtmStream() = default;
 
 bool CtmStream::sameRun(qsizetype a, qsizetype b)
 {
-    return m_ctm.fileAndChannel(m_lines[size_t(a)]) == m_ctm.fileAndChannel(m_lines[size_t(b)]);
+    return m_ctm.sameFileAndChannel(m_lines[size_t(a)], m_lines[size_t(b)]);
 }
 
 void CtmStream::put(QByteArrayView line)

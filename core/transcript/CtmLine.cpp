@@ -2,6 +2,8 @@
 
 #include "TextLines.h"
 
+#include <charconv>
+
 void CtmLine::split(QByteArrayView line)
 {
     m_text = decodeUtf8(line);
@@ -31,6 +33,18 @@ QByteArray CtmLine::fileAndChannel(QByteArrayView line)
     return deOrde.at(0).toUtf8() + '\0' + deOrde.at(1).toUtf8();
 }
 
+bool CtmLine::sameFileAndChannel(QByteArrayView a, QByteArrayView b)
+{
+    // From the bytes where both lines allow it: no copies, as this is asked
+    // of every pair of neighbouring lines for sentence starts.
+    LineFields::Scanned first;
+    LineFields::Scanned second;
+    if (LineFields::scan<LineFields::wordFields>(a, &first) && first.count() >= 2
+        && LineFields::scan<LineFields::wordFields>(b, &second) && second.count() >= 2)
+        return first[0] == second[0] && first[1] == second[1];
+    return fileAndChannel(a) == fileAndChannel(b);
+}
+
 void CtmLine::rebuild(QByteArrayView line, char separator, QByteArrayView word, std::string &out)
 {
     LineFields::Scanned fields;
@@ -43,16 +57,29 @@ void CtmLine::rebuild(QByteArrayView line, char separator, QByteArrayView word, 
     LineFields::join(out, m_fieldBytes, qsizetype(m_fieldBytes.size()), separator, 4, word);
 }
 
+namespace {
+
+// A time field as a number, the whole field or nothing. std::from_chars
+// rounds as correctly as QByteArrayView::toDouble and took a fifth of the
+// instructions of a run with sentence starts at 100,000 lines.
+bool readSeconds(QByteArrayView field, double *seconds)
+{
+    if (field.startsWith('+'))
+        field = field.sliced(1);
+    const char *end = field.data() + field.size();
+    const auto [stop, error] = std::from_chars(field.data(), end, *seconds);
+    return error == std::errc() && stop == end && !field.isEmpty();
+}
+
+} // namespace
+
 bool CtmLine::times(QByteArrayView line, double *start, double *duration)
 {
     bool startRead = false;
     bool durationRead = false;
     LineFields::Scanned fields;
-    if (LineFields::scan<LineFields::wordFields>(line, &fields) && fields.count() >= 4) {
-        *start = fields[2].toDouble(&startRead);
-        *duration = fields[3].toDouble(&durationRead);
-        return startRead && durationRead;
-    }
+    if (LineFields::scan<LineFields::wordFields>(line, &fields) && fields.count() >= 4)
+        return readSeconds(fields[2], start) && readSeconds(fields[3], duration);
     try {
         split(line);
         *start = deOrde.at(2).toDouble(&startRead);

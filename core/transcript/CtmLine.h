@@ -25,6 +25,8 @@ public:
     QByteArrayView word(QByteArrayView line, QByteArray *decoded, bool readable64 = false);
     // Fields 0 and 1 joined by a NUL (which no field holds).
     QByteArray fileAndChannel(QByteArrayView line);
+    // Whether two lines name the same file and channel.
+    bool sameFileAndChannel(QByteArrayView a, QByteArrayView b);
     // Fields 2 and 3, the word's start and duration in seconds; false when
     // either is missing or not a number.
     bool times(QByteArrayView line, double *start, double *duration);

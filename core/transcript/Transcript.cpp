@@ -97,7 +97,7 @@ QByteArray Transcript::fileAndChannel(qsizetype i)
 
 bool Transcript::sameFileAndChannel(qsizetype a, qsizetype b)
 {
-    return fileAndChannel(a) == fileAndChannel(b);
+    return m_line.sameFileAndChannel(m_lines.utf8At(a), m_lines.utf8At(b));
 }
 
 void Transcript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
