@@ -1,11 +1,14 @@
 // Times the phases of the main job in process, one after the other, as a
 // user runs them: read the capital-word list, open a transcript, process
-// (select the unique words, replace), save.
+// (select the unique words, replace), save. Then velkaro-cli's path over the
+// same files: a fresh session reads the list (not timed) and
+// Session::process takes the transcript to the output in one go, streamed
+// as velkaro-cli streams it.
 //
 //   velkaro-phases WORDFILE TRANSCRIPT OUTFILE [REPEATS]
 //
-// Each repeat runs on a fresh session; the table shows each phase's
-// median and its share of the whole.
+// Each repeat runs on fresh sessions; the table shows each phase's median
+// and its share of the window's whole.
 
 #include "Median.h"
 #include "Session.h"
@@ -50,43 +53,83 @@ int main(int argc, char *argv[])
     constexpr int phaseCount = 5;
     std::vector<double> times[phaseCount];
     std::vector<double> faults[phaseCount];
+    const char *cliName = "process file (velkaro-cli's path)";
+    // As velkaro-cli takes a transcript named on its command line with -o.
+    const Session::CtmFile cliFile{transcript, output, TextFile::Format{}};
+    const bool streamed = Session::streams(cliFile);
+    std::vector<double> cliTimes;
+    std::vector<double> cliFaults;
+    qsizetype windowReplaced = 0;
+    qsizetype cliReplaced = 0;
     for (int r = 0; r < repeats; ++r) {
-        Session session;
-        const std::function<void()> steps[phaseCount] = {
-            [&] { session.readWordList(wordFile); },
-            [&] { session.openTranscript(transcript); },
-            [&] { session.selectUniqueWords(); },
-            [&] {
-                if (const std::exception_ptr failure = session.replaceWords().failure)
-                    std::rethrow_exception(failure);
-            },
-            [&] { session.saveTranscript(output); },
-        };
-        for (int p = 0; p < phaseCount; ++p) {
+        {
+            Session session;
+            const std::function<void()> steps[phaseCount] = {
+                [&] { session.readWordList(wordFile); },
+                [&] { session.openTranscript(transcript); },
+                [&] { session.selectUniqueWords(); },
+                [&] {
+                    const Session::Replacements replaced = session.replaceWords();
+                    if (replaced.failure)
+                        std::rethrow_exception(replaced.failure);
+                    windowReplaced = qsizetype(replaced.lines.size());
+                },
+                [&] { session.saveTranscript(output); },
+            };
+            for (int p = 0; p < phaseCount; ++p) {
+                const long faultsBefore = minorFaults();
+                QElapsedTimer timer;
+                timer.start();
+                try {
+                    steps[p]();
+                } catch (...) {
+                    std::fprintf(stderr, "%s failed: %s\n", names[p],
+                                 qPrintable(failureText(std::current_exception())));
+                    return 1;
+                }
+                times[p].push_back(timer.nsecsElapsed() / 1e6);
+                faults[p].push_back(double(minorFaults() - faultsBefore));
+            }
+        }
+
+        // A session of its own, as velkaro-cli's is, the window's gone.
+        Session cliSession;
+        try {
+            cliSession.readWordList(wordFile);
             const long faultsBefore = minorFaults();
             QElapsedTimer timer;
             timer.start();
-            try {
-                steps[p]();
-            } catch (...) {
-                std::fprintf(stderr, "%s failed: %s\n", names[p],
-                             qPrintable(failureText(std::current_exception())));
-                return 1;
-            }
-            times[p].push_back(timer.nsecsElapsed() / 1e6);
-            faults[p].push_back(double(minorFaults() - faultsBefore));
+            cliReplaced = cliSession.process(cliFile).rows[4];
+            cliTimes.push_back(timer.nsecsElapsed() / 1e6);
+            cliFaults.push_back(double(minorFaults() - faultsBefore));
+        } catch (...) {
+            std::fprintf(stderr, "%s failed: %s\n", cliName, qPrintable(failureText(std::current_exception())));
+            return 1;
         }
     }
 
     double total = 0;
     for (const auto &t : times)
         total += median(t);
-    std::printf("%-22s %10s %7s %13s   (medians of %d, in process)\n", "phase", "ms", "share", "page faults",
+    std::printf("%-33s %10s %7s %13s   (medians of %d, in process)\n", "phase", "ms", "share", "page faults",
                 repeats);
     for (int p = 0; p < phaseCount; ++p) {
         const double m = median(times[p]);
-        std::printf("%-22s %10.1f %6.1f%% %13.0f\n", names[p], m, 100 * m / total, median(faults[p]));
+        std::printf("%-33s %10.1f %6.1f%% %13.0f\n", names[p], m, 100 * m / total, median(faults[p]));
     }
-    std::printf("%-22s %10.1f\n", "total", total);
+    std::printf("%-33s %10.1f\n", "total", total);
+    const double cli = median(cliTimes);
+    // Not a share of the window's whole: it stands for the four phases
+    // after "read list", whose sum the note gives.
+    std::printf("%-33s %10.1f %7s %13.0f\n", cliName, cli, "-", median(cliFaults));
+    std::printf("(velkaro-cli's path: a fresh session with the list read, Session::process %s the transcript to the\n"
+                " output; it does what open, select unique words, replace words and save do, %.1f ms above)\n",
+                streamed ? "streaming" : "holding", total - median(times[0]));
+    // Both paths follow the same rules: they must rewrite the same lines.
+    if (cliReplaced != windowReplaced) {
+        std::fprintf(stderr, "the paths disagree: the window's replaced %lld lines, velkaro-cli's %lld\n",
+                     static_cast<long long>(windowReplaced), static_cast<long long>(cliReplaced));
+        return 1;
+    }
     return 0;
 }

@@ -15,43 +15,6 @@ namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
 
-// How a run is started beyond its arguments.
-struct Setup
-{
-    QString workingDirectory;
-    QString appendStdoutTo; // standard output appended to this file
-    QString appendStderrTo;
-    int limit = -1; // a resource limit of the child (RLIMIT_...), at `limitValue`
-    rlim_t limitValue = 0;
-    bool throughShell = false; // the arguments are one sh command line, "$CLI" the program
-};
-
-Run velkaroCli(const QStringList &arguments, const Setup &setup = {})
-{
-    QProcess process;
-    if (!setup.workingDirectory.isEmpty())
-        process.setWorkingDirectory(setup.workingDirectory);
-    if (!setup.appendStdoutTo.isEmpty())
-        process.setStandardOutputFile(setup.appendStdoutTo, QIODevice::Append);
-    if (!setup.appendStderrTo.isEmpty())
-        process.setStandardErrorFile(setup.appendStderrTo, QIODevice::Append);
-    if (setup.limit >= 0) {
-        process.setChildProcessModifier([&setup] {
-            const struct rlimit limit = {setup.limitValue, setup.limitValue};
-            setrlimit(setup.limit, &limit);
-        });
-    }
-    if (setup.throughShell) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"CLI"_s, QStringLiteral(VELKARO_CLI));
-        process.setProcessEnvironment(environment);
-        process.start(u"/bin/sh"_s, QStringList{u"-c"_s} + arguments);
-    } else {
-        process.start(QStringLiteral(VELKARO_CLI), arguments);
-    }
-    return finish(process, 60000);
-}
-
 // Every name in the folder as the bytes the file system holds.
 QList<QByteArray> rawNamesIn(const QString &folder)
 {
@@ -68,31 +31,12 @@ QList<QByteArray> rawNamesIn(const QString &folder)
     return names;
 }
 
-// Every file below `folder` with its content.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = it.next();
-        files.insert(name, it.fileInfo().isDir() ? QByteArray("<dir>") : TempFolder::read(name));
-    }
-    return files;
-}
-
 const QByteArray rows = "3\tNumber of CTM-words (total)\n"
                         "3\tNumber of CTM-words (unique\n"
                         "2\tNumber of words in the Hoofdletterlijst\n"
                         "2\tNumber of unique words that will be replaced\n"
                         "2\tTotal amount of words that was replaced\n";
 const QByteArray processed = "f 1 0.5 0.2 Utrecht 0.9\nf\t1 0.7 0.2 en 0.8\nf 1 0.9 0.2 \"Den Haag\" 0.7\n";
-
-Setup workingIn(const QString &folder)
-{
-    Setup setup;
-    setup.workingDirectory = folder;
-    return setup;
-}
 
 bool underAddressSanitizer()
 {
@@ -329,7 +273,7 @@ void TestCli::outputPlanRefusals()
     QVERIFY(QDir().mkpath(m_dir->path(u"cwd"_s)));
     for (QString &argument : arguments)
         argument.replace(u"%1"_s, m_dir->path());
-    const auto before = snapshot(m_dir->path());
+    const auto before = snapshot(m_dir->path(), Recurse::Yes);
 
     const Run run = velkaroCli(arguments, workingIn(m_dir->path(u"cwd"_s)));
     QCOMPARE(run.exitCode, 2);
@@ -337,7 +281,7 @@ void TestCli::outputPlanRefusals()
     for (const QString &name : named)
         QVERIFY2(run.err.contains(QString(name).replace(u"%1"_s, m_dir->path()).toUtf8()), run.err.constData());
     // Refused before anything was written.
-    QCOMPARE(snapshot(m_dir->path()), before);
+    QCOMPARE(snapshot(m_dir->path(), Recurse::Yes), before);
 }
 
 void TestCli::streamOutputs_data()

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -15,55 +14,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
-
-struct Call
-{
-    Call(QStringList arguments, QString workingDirectory = QString())
-        : arguments(std::move(arguments))
-        , workingDirectory(std::move(workingDirectory))
-    {
-    }
-
-    QStringList arguments;
-    QString workingDirectory;
-    // `< FILE`
-    QString inputFile;
-    // Written through a pipe when not null.
-    QByteArray inputBytes;
-    // `> FILE`
-    QString outputFile;
-};
-
-Run run(const QString &program, const Call &call)
-{
-    QProcess process;
-    if (!call.workingDirectory.isEmpty())
-        process.setWorkingDirectory(call.workingDirectory);
-    if (!call.inputFile.isEmpty())
-        process.setStandardInputFile(call.inputFile);
-    if (!call.outputFile.isEmpty())
-        process.setStandardOutputFile(call.outputFile);
-    process.start(program, call.arguments);
-    if (!call.inputBytes.isNull()) {
-        process.write(call.inputBytes);
-        process.closeWriteChannel();
-    }
-    return finish(process);
-}
-
-Run velkaroCli(const Call &call)
-{
-    return run(QStringLiteral(VELKARO_CLI), call);
-}
-
-// A file of tests/testdata/pipelines; a missing one ends the run.
-QByteArray fixture(const QString &name)
-{
-    const QString path = QFINDTESTDATA(u"testdata/pipelines/"_s + name);
-    if (path.isEmpty())
-        qFatal("missing test fixture %s", qPrintable(name));
-    return TempFolder::read(path);
-}
 
 // The five statistics rows with these numbers.
 QByteArray rows(QList<int> counts)
@@ -112,7 +62,7 @@ private:
 void TestCliPipelines::init()
 {
     m_dir = std::make_unique<TempFolder>();
-    m_words = m_dir->write(u"words.txt"_s, fixture(u"words.txt"_s));
+    m_words = m_dir->write(u"words.txt"_s, fixtureBytes(u"pipelines/words.txt"_s));
 }
 
 void TestCliPipelines::formats_data()
@@ -123,18 +73,21 @@ void TestCliPipelines::formats_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QList<int>>("counts");
 
-    const QByteArray srt = fixture(u"cues.srt"_s);
-    const QByteArray srtDone = fixture(u"expected/cues.srt"_s);
+    const QByteArray srt = fixtureBytes(u"pipelines/cues.srt"_s);
+    const QByteArray srtDone = fixtureBytes(u"pipelines/expected/cues.srt"_s);
     QTest::addRow("srt: italics, a two-line cue; byte-order mark and CR LF kept")
         << u"cues.srt"_s << srt << QStringList{} << srtDone << srtCounts;
     QTest::addRow("vtt: header, NOTE and STYLE kept; no byte-order mark, no final break")
-        << u"header.vtt"_s << fixture(u"header.vtt"_s) << QStringList{} << fixture(u"expected/header.vtt"_s)
+        << u"header.vtt"_s << fixtureBytes(u"pipelines/header.vtt"_s) << QStringList{}
+        << fixtureBytes(u"pipelines/expected/header.vtt"_s)
         << QList<int>{7, 6, 6, 3, 4};
     QTest::addRow("stm: ;; lines, speaker fields, label, ignored segment kept")
-        << u"segments.stm"_s << fixture(u"segments.stm"_s) << QStringList{} << fixture(u"expected/segments.stm"_s)
+        << u"segments.stm"_s << fixtureBytes(u"pipelines/segments.stm"_s) << QStringList{}
+        << fixtureBytes(u"pipelines/expected/segments.stm"_s)
         << QList<int>{8, 8, 6, 3, 3};
     QTest::addRow("nist: five-field CTM with comments, written plain")
-        << u"nist.ctm"_s << fixture(u"nist.ctm"_s) << QStringList{u"--nist"_s} << fixture(u"expected/nist.ctm"_s)
+        << u"nist.ctm"_s << fixtureBytes(u"pipelines/nist.ctm"_s) << QStringList{u"--nist"_s}
+        << fixtureBytes(u"pipelines/expected/nist.ctm"_s)
         << QList<int>{6, 5, 6, 3, 4};
     QTest::addRow("nist: blank lines kept, CR LF read")
         << u"blank.ctm"_s << QByteArray(";; c\r\n\r\nf A 0 1 utrecht\r\n \t\r\nf A 1 1 en 0.5\r\n")
@@ -159,7 +112,7 @@ void TestCliPipelines::formats()
     QFETCH(QList<int>, counts);
     const QString in = m_dir->write(name, input);
     const QString out = m_dir->path(u"result"_s);
-    const Run done = velkaroCli({QStringList{u"-w"_s, m_words, u"-o"_s, out, in} + options});
+    const Run done = velkaroCli(QStringList{u"-w"_s, m_words, u"-o"_s, out, in} + options);
     QCOMPARE(done.err, QByteArray());
     QCOMPARE(done.exitCode, 0);
     QCOMPARE(done.out, rows(counts));
@@ -191,8 +144,8 @@ void TestCliPipelines::standardStreams_data()
     QTest::addRow("--output names the file standard output goes to")
         << QStringList{u"-o"_s, u"OUT"_s, u"IN"_s} << ctm << false << true << done << ctmRows;
     QTest::addRow("an srt from a pipe to standard output, its bytes kept")
-        << QStringList{u"--format"_s, u"srt"_s, u"-"_s, u"-o"_s, u"-"_s} << fixture(u"cues.srt"_s) << true << false
-        << fixture(u"expected/cues.srt"_s) << rows(srtCounts);
+        << QStringList{u"--format"_s, u"srt"_s, u"-"_s, u"-o"_s, u"-"_s} << fixtureBytes(u"pipelines/cues.srt"_s)
+        << true << false << fixtureBytes(u"pipelines/expected/cues.srt"_s) << rows(srtCounts);
     QTest::addRow("--dry-run on standard input with --output-dir")
         << QStringList{u"--dry-run"_s, u"--output-dir"_s, u"OUT"_s, u"-"_s} << ctm << true << false
         << "-\n" + ctmRows << QByteArray();
@@ -211,14 +164,14 @@ void TestCliPipelines::standardStreams()
     arguments.replaceInStrings(QRegularExpression(u"^IN$"_s), in);
     arguments.replaceInStrings(QRegularExpression(u"^OUT$"_s), out);
 
-    Call call{QStringList{u"-w"_s, m_words} + arguments};
+    Setup setup;
     if (throughPipe)
-        call.inputBytes = input;
+        setup.inputBytes = input;
     else
-        call.inputFile = in;
+        setup.inputFile = in;
     if (stdoutToOut)
-        call.outputFile = out;
-    const Run done = velkaroCli(call);
+        setup.outputFile = out;
+    const Run done = velkaroCli(QStringList{u"-w"_s, m_words} + arguments, setup);
     QCOMPARE(done.exitCode, 0);
     QCOMPARE(done.err, expectedErr);
     if (stdoutToOut)
@@ -243,9 +196,9 @@ void TestCliPipelines::pipeAtPieceBoundaries()
     const QByteArray last("f 1 0 1  1\n");
     ctm += "f 1 0 1 " + QByteArray(size - ctm.size() - last.size(), 'x') + " 1\n";
     QCOMPARE(ctm.size(), size);
-    Call call({u"-w"_s, m_words, u"--plain"_s, u"-"_s});
-    call.inputBytes = ctm;
-    const Run done = velkaroCli(call);
+    Setup setup;
+    setup.inputBytes = ctm;
+    const Run done = velkaroCli({u"-w"_s, m_words, u"--plain"_s, u"-"_s}, setup);
     QCOMPARE(done.exitCode, 0);
     QCOMPARE(done.out, ctm.replace("utrecht", "Utrecht"));
 }
@@ -304,7 +257,8 @@ void TestCliPipelines::previews()
     if (options.contains(u"out.ctm"_s))
         m_dir->write(u"out.ctm"_s, "earlier result");
     // Relative names, as the diff shows them.
-    const Run done = velkaroCli({QStringList{u"-w"_s, m_words} + options + QStringList{name}, m_dir->path()});
+    const Run done =
+        velkaroCli(QStringList{u"-w"_s, m_words} + options + QStringList{name}, workingIn(m_dir->path()));
     QCOMPARE(done.exitCode, 0);
     QCOMPARE(done.err, expectedErr);
     QCOMPARE(done.out, expectedOut);
@@ -326,14 +280,16 @@ void TestCliPipelines::diffAsDiffPrintsIt()
     for (int i = 0; i < 30; ++i)
         ctm += "f A " + QByteArray::number(i) + " 1 " + (changed.contains(i) ? "utrecht" : "x") + " 1\n";
     m_dir->write(u"t.ctm"_s, ctm);
-    const Run written = velkaroCli({{u"-w"_s, m_words, u"--plain"_s, u"-o"_s, u"new.ctm"_s, u"t.ctm"_s}, m_dir->path()});
+    const Run written = velkaroCli({u"-w"_s, m_words, u"--plain"_s, u"-o"_s, u"new.ctm"_s, u"t.ctm"_s},
+                                   workingIn(m_dir->path()));
     QCOMPARE(written.exitCode, 0);
-    const Run reference = run(diff, {{u"-u"_s, u"--label"_s, u"a/t.ctm"_s, u"--label"_s, u"b/t.ctm"_s, u"t.ctm"_s,
+    const Run reference = runProgram(diff,
+                                     {u"-u"_s, u"--label"_s, u"a/t.ctm"_s, u"--label"_s, u"b/t.ctm"_s, u"t.ctm"_s,
                                       u"new.ctm"_s},
-                                     m_dir->path()});
+                                     workingIn(m_dir->path()));
     QCOMPARE(reference.exitCode, 1); // they differ
     QCOMPARE(reference.out.count("\n@@ "), 3);
-    const Run ours = velkaroCli({{u"-w"_s, m_words, u"--diff"_s, u"t.ctm"_s}, m_dir->path()});
+    const Run ours = velkaroCli({u"-w"_s, m_words, u"--diff"_s, u"t.ctm"_s}, workingIn(m_dir->path()));
     QCOMPARE(ours.exitCode, 0);
     QCOMPARE(ours.out, reference.out);
 }
@@ -345,8 +301,8 @@ void TestCliPipelines::oneFailingFileOfSeveral()
     m_dir->write(u"c.srt"_s, "1\n00:00:01,000 --> 00:00:02,000\nanna\n");
     QVERIFY(QDir(m_dir->path()).mkdir(u"out"_s));
     const Run done = velkaroCli(
-        {{u"-w"_s, m_words, u"--output-dir"_s, u"out"_s, u"a.ctm"_s, u"missing.ctm"_s, u"short.ctm"_s, u"c.srt"_s},
-         m_dir->path()});
+        {u"-w"_s, m_words, u"--output-dir"_s, u"out"_s, u"a.ctm"_s, u"missing.ctm"_s, u"short.ctm"_s, u"c.srt"_s},
+        workingIn(m_dir->path()));
     QCOMPARE(done.exitCode, 1);
     // The messages themselves as for a single file.
     QCOMPARE(done.err, "velkaro-cli: missing.ctm: Cannot open file \"" + m_dir->path(u"missing.ctm"_s).toUtf8()
@@ -382,7 +338,7 @@ void TestCliPipelines::nistRefusals()
     QFETCH(QByteArray, transcript);
     QFETCH(QByteArray, message);
     const QString in = m_dir->write(u"t.ctm"_s, transcript);
-    const Run done = velkaroCli({QStringList{u"-w"_s, m_words, u"--dry-run"_s, in} + options});
+    const Run done = velkaroCli(QStringList{u"-w"_s, m_words, u"--dry-run"_s, in} + options);
     QCOMPARE(done.exitCode, 1);
     QCOMPARE(done.err, "velkaro-cli: " + message + '\n');
     QCOMPARE(done.out, QByteArray());
@@ -395,16 +351,16 @@ void TestCliPipelines::ctmValidatorAcceptsNistOutput()
         validator = QStandardPaths::findExecutable(u"ctmValidator.pl"_s, {u"/usr/lib/sctk/bin"_s});
     if (validator.isEmpty())
         QSKIP("SCTK's ctmValidator.pl is not installed (Debian: sctk)");
-    const QString in = m_dir->write(u"nist.ctm"_s, fixture(u"nist.ctm"_s));
+    const QString in = m_dir->write(u"nist.ctm"_s, fixtureBytes(u"pipelines/nist.ctm"_s));
     const QString out = m_dir->path(u"out.ctm"_s);
-    QCOMPARE(velkaroCli({{u"-w"_s, m_words, u"--nist"_s, u"-o"_s, out, in}}).exitCode, 0);
-    const Run checked = run(validator, {{u"-i"_s, out}});
+    QCOMPARE(velkaroCli({u"-w"_s, m_words, u"--nist"_s, u"-o"_s, out, in}).exitCode, 0);
+    const Run checked = runProgram(validator, {u"-i"_s, out});
     QCOMPARE(checked.err, QByteArray());
     QCOMPARE(checked.exitCode, 0);
     // The validator does refuse what it should: the same text after a
     // byte-order mark.
     const QString withMark = m_dir->write(u"mark.ctm"_s, bom + TempFolder::read(out));
-    QCOMPARE(run(validator, {{u"-i"_s, withMark}}).exitCode, 1);
+    QCOMPARE(runProgram(validator, {u"-i"_s, withMark}).exitCode, 1);
 }
 
 void TestCliPipelines::usageErrors_data()
@@ -432,7 +388,7 @@ void TestCliPipelines::usageErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, problem);
-    const Run done = velkaroCli({arguments});
+    const Run done = velkaroCli(arguments);
     QCOMPARE(done.exitCode, 2);
     QVERIFY2(done.err.startsWith("velkaro-cli: " + problem + "\n\nUsage:"), done.err.constData());
     QCOMPARE(done.out, QByteArray());

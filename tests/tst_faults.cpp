@@ -28,17 +28,6 @@ QByteArray contentOf(const QString &fileName)
     return TempFolder::read(fileName);
 }
 
-// Every file below `folder` with its content, to show that nothing else was
-// created, changed or left behind.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        files.insert(name, QFileInfo(dir.filePath(name)).isDir() ? QByteArray("<dir>") : contentOf(dir.filePath(name)));
-    return files;
-}
-
 // A file system of `kib` KiB at `folder`, in a mount namespace of this
 // process alone, so it goes away with the process whatever happens. Needs
 // root (or CAP_SYS_ADMIN); returns false where that is not had.
@@ -170,8 +159,8 @@ void TestFaults::saveTranscriptFails()
     } else if (!oldContent.isEmpty()) {
         writeFile(fileName, oldContent);
     }
-    const auto before = snapshot(m_dir->path());
-    const auto smallBefore = snapshot(path(u"small"_s));
+    const auto before = snapshot(m_dir->path(), Recurse::No);
+    const auto smallBefore = snapshot(path(u"small"_s), Recurse::No);
     const QStringList lines = m_logic->session().deCTM().lines().entries();
 
     m_display->saveAnswers = {fileName};
@@ -179,8 +168,8 @@ void TestFaults::saveTranscriptFails()
     QCOMPARE(m_display->failures, QStringList{message.contains(u"%1"_s) ? message.arg(fileName) : message});
     // Nothing written, nothing left behind, the old target intact, and the
     // transcript still in memory to be saved elsewhere.
-    QCOMPARE(snapshot(m_dir->path()), before);
-    QCOMPARE(snapshot(path(u"small"_s)), smallBefore);
+    QCOMPARE(snapshot(m_dir->path(), Recurse::No), before);
+    QCOMPARE(snapshot(path(u"small"_s), Recurse::No), smallBefore);
     if (!oldContent.isEmpty())
         QCOMPARE(contentOf(fileName), oldContent);
     QCOMPARE(contentOf(path(u"in.ctm"_s)), transcript);
@@ -203,12 +192,12 @@ void TestFaults::saveCapitalWordsOnFullDevice()
     m_display->edits[Edit::edZoek] = u"Leiden"_s;
     QVERIFY(m_logic->runHandler([&] { m_logic->btAddWoordClick(); }));
     fillDevice(path(u"small/filler"_s));
-    const auto before = snapshot(path(u"small"_s));
+    const auto before = snapshot(path(u"small"_s), Recurse::No);
     m_display->labels[Label::laFooter2] = u"unchanged"_s;
 
     QVERIFY(!m_logic->runHandler([&] { m_logic->btSaveWoordenClick(); }));
     QCOMPARE(m_display->failures, QStringList{u"Stream write error."_s});
-    QCOMPARE(snapshot(path(u"small"_s)), before);
+    QCOMPARE(snapshot(path(u"small"_s), Recurse::No), before);
     QCOMPARE(contentOf(words), capitalWords);
     QCOMPARE(m_display->label(Label::laFooter2), u"unchanged"_s);
     QCOMPARE(m_logic->session().deHoofd().entries(), (QStringList{u"Den Haag"_s, u"Leiden"_s, u"Utrecht"_s}));

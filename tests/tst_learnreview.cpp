@@ -14,14 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString fixture(const char *name)
-{
-    const QString path = QFINDTESTDATA(QString::fromLatin1("testdata/names/") + QLatin1StringView(name));
-    if (path.isEmpty())
-        qFatal("missing fixture %s", name);
-    return path;
-}
-
 QString changeName(LearnReview::Change change)
 {
     switch (change) {
@@ -207,7 +199,7 @@ void TestLearnReview::review(const std::function<bool(RiskReview &)> &answer)
 void TestLearnReview::learnShowsTheProposal()
 {
     start();
-    m_logic->setWordList(fixture("dictionary.txt"));
+    m_logic->setWordList(fixture(u"names/dictionary.txt"_s));
     chooseWordFile("Will\nUtrecht\nMay\n");
 
     // Cancelling the file dialog asks nothing more.
@@ -215,11 +207,11 @@ void TestLearnReview::learnShowsTheProposal()
     QVERIFY(m_logic->runHandler([this] { m_logic->btLearnClick(); }));
     QVERIFY(m_display->learnReviews.isEmpty());
 
-    learn({fixture("corrected.txt")}, [](LearnReview &) { return false; });
+    learn({fixture(u"names/corrected.txt"_s)}, [](LearnReview &) { return false; });
     QCOMPARE(m_display->correctedRequests.size(), 2);
     QCOMPARE(m_display->learnReviews.size(), 1);
     const LearnReview &shown = m_display->learnReviews.first();
-    QCOMPARE(shown.files, QStringList{fixture("corrected.txt")});
+    QCOMPARE(shown.files, QStringList{fixture(u"names/corrected.txt"_s)});
     // Utrecht and May stay; the word list's Utrecht is in the list already.
     QCOMPARE(shown.kept, 2);
     // May is written with a capital there; Utrecht is not in it at all.
@@ -231,7 +223,7 @@ void TestLearnReview::learnShowsTheProposal()
     for (const LearnReview::Item &i : shown.items)
         QVERIFY(i.ticked);
     // The word list's names are offered, and left out until the user says.
-    QCOMPARE(shown.wordList, fixture("dictionary.txt"));
+    QCOMPARE(shown.wordList, fixture(u"names/dictionary.txt"_s));
     QVERIFY(!shown.useWordList);
     QCOMPARE(shown.shownCount(), 8);
 }
@@ -262,7 +254,7 @@ void TestLearnReview::aListInMemoryIsProcessedWithoutAWordFile()
     start();
     QVERIFY(m_logic->state().fnWoorden.isEmpty());
     if (learned) {
-        learn({fixture("corrected.txt")}, [](LearnReview &) { return true; });
+        learn({fixture(u"names/corrected.txt"_s)}, [](LearnReview &) { return true; });
     } else {
         m_display->edits[Edit::edZoek] = u"Cisco"_s;
         QVERIFY(m_logic->runHandler([this] { m_logic->btAddWoordClick(); }));
@@ -311,12 +303,12 @@ void TestLearnReview::learnIntoTheList()
 
     start();
     if (withWordList)
-        m_logic->setWordList(fixture("dictionary.txt"));
+        m_logic->setWordList(fixture(u"names/dictionary.txt"_s));
     chooseWordFile("Will\nUtrecht\nMay\n");
     const QByteArray onDisk = TempFolder::read(m_dir->path(u"list.txt"_s));
     const int refills = m_display->listBoxRefills;
 
-    learn({fixture("corrected.txt"), fixture("cased.ctm")}, [&](LearnReview &review) {
+    learn({fixture(u"names/corrected.txt"_s), fixture(u"names/cased.ctm"_s)}, [&](LearnReview &review) {
         for (LearnReview::Item &i : review.items)
             i.ticked = !untick.contains(i.entry);
         review.useWordList = useWordList;
@@ -332,7 +324,7 @@ void TestLearnReview::learnIntoTheList()
     QCOMPARE(TempFolder::read(m_dir->path(u"list.txt"_s)), onDisk);
     QCOMPARE(m_display->row(2), u"3|Number of words in the Hoofdletterlijst"_s);
     // Remembered for the risk check once learned from, not when cancelled.
-    const QStringList remembered = accept ? QStringList{fixture("corrected.txt"), fixture("cased.ctm")} : QStringList();
+    const QStringList remembered = accept ? QStringList{fixture(u"names/corrected.txt"_s), fixture(u"names/cased.ctm"_s)} : QStringList();
     QCOMPARE(m_logic->state().correctedTranscripts, remembered);
 }
 
@@ -356,7 +348,7 @@ void TestLearnReview::learnFailureNamesTheFile()
     chooseWordFile("Will\n");
     const QString bad = content.isEmpty() ? m_dir->path(u"bad.txt"_s) : m_dir->write(u"bad.txt"_s, content);
 
-    m_display->correctedAnswers.append(QStringList{fixture("corrected.txt"), bad});
+    m_display->correctedAnswers.append(QStringList{fixture(u"names/corrected.txt"_s), bad});
     QVERIFY(!m_logic->runHandler([this] { m_logic->btLearnClick(); }));
     QCOMPARE(m_display->failures, QStringList{message.contains(u"%1"_s) ? message.arg(bad) : message});
     m_display->failures.clear();
@@ -376,7 +368,7 @@ void TestLearnReview::learnedTranscriptsJudgeRiskyEntries()
 
     // Learned from twice (keeping Will): counted once.
     for (int i = 0; i < 2; ++i) {
-        learn({fixture("corrected.txt")}, [](LearnReview &review) {
+        learn({fixture(u"names/corrected.txt"_s)}, [](LearnReview &review) {
             for (LearnReview::Item &item : review.items)
                 item.ticked = false;
             return true;

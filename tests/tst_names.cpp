@@ -12,27 +12,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString fixture(const char *name)
-{
-    const QString path = QFINDTESTDATA(QString::fromLatin1("testdata/names/") + QLatin1StringView(name));
-    if (path.isEmpty())
-        qFatal("missing fixture %s", name);
-    return path;
-}
-
-Run velkaroCli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VELKARO_CLI), arguments);
-    return finish(process);
-}
 
 QString tallyText(const CapitalsLearner::Tally &t)
 {
@@ -113,7 +97,7 @@ void TestNames::countsWhereCapitalsAreNotForced()
 void TestNames::learnKeepsDropsAndAdds()
 {
     CapitalsLearner learner;
-    learner.addFile(fixture("corrected.txt"));
+    learner.addFile(fixture(u"names/corrected.txt"_s));
     const CapitalsLearner::Outcome outcome = learner.learn({u"Will"_s, u"Utrecht"_s, u"May"_s});
     // Will is written in lower case more often than not; Utrecht was never
     // met; May as often one way as the other.
@@ -131,7 +115,7 @@ void TestNames::learnKeepsDropsAndAdds()
 void TestNames::casedCtmIsRunningText()
 {
     CapitalsLearner learner;
-    learner.addFile(fixture("cased.ctm"));
+    learner.addFile(fixture(u"names/cased.ctm"_s));
     // "Welcome" starts the run, so it does not count; Utrecht twice.
     QCOMPARE(tallyText(learner.tallyOf(u"welcome")), u"0/0 "_s);
     QCOMPARE(texts(learner.learn({}).added), QStringList{u"Utrecht"_s});
@@ -139,7 +123,7 @@ void TestNames::casedCtmIsRunningText()
 
 void TestNames::dictionaryNamesAndOrdinaryWords()
 {
-    const WordDictionary dictionary = WordDictionary::read(fixture("dictionary.txt"));
+    const WordDictionary dictionary = WordDictionary::read(fixture(u"names/dictionary.txt"_s));
     QVERIFY(dictionary.isOrdinary(u"Bank"));
     QVERIFY(dictionary.isOrdinary(u"cisco")); // a fish, as well as a name
     QVERIFY(!dictionary.isOrdinary(u"utrecht"));
@@ -147,7 +131,7 @@ void TestNames::dictionaryNamesAndOrdinaryWords()
     QCOMPARE(dictionary.names(), (QStringList{u"Utrecht"_s, u"Missouri"_s}));
 
     CapitalsLearner learner;
-    learner.addFile(fixture("corrected.txt"));
+    learner.addFile(fixture(u"names/corrected.txt"_s));
     const CapitalsLearner::Outcome outcome = learner.learn({u"Utrecht"_s}, 2, &dictionary);
     QCOMPARE(outcome.added.back().entry, u"Missouri"_s);
     QVERIFY(outcome.added.back().fromDictionary);
@@ -187,11 +171,11 @@ void TestNames::riskyEntries()
     QFETCH(QString, entry);
     QFETCH(QString, why);
     RiskCheck risk;
-    risk.useDictionary(WordDictionary::read(fixture("dictionary.txt")));
+    risk.useDictionary(WordDictionary::read(fixture(u"names/dictionary.txt"_s)));
     if (transcripts >= 1)
-        risk.learnFrom(fixture("corrected.txt"));
+        risk.learnFrom(fixture(u"names/corrected.txt"_s));
     if (transcripts >= 2)
-        risk.learnFrom(fixture("corrected-more.txt"));
+        risk.learnFrom(fixture(u"names/corrected-more.txt"_s));
     QCOMPARE(risk.reasons(entry).join(u"; "_s), why);
 }
 
@@ -219,7 +203,7 @@ void TestNames::cliLearn()
     TempFolder dir;
     const QString list = dir.write(u"list.txt"_s, "\xEF\xBB\xBFWill\r\nUtrecht\r\n");
     const QString learned = dir.path(u"learned.txt"_s);
-    const Run run = velkaroCli({u"learn"_s, u"--words"_s, list, u"-o"_s, learned, fixture("corrected.txt")});
+    const Run run = velkaroCli({u"learn"_s, u"--words"_s, list, u"-o"_s, learned, fixture(u"names/corrected.txt"_s)});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("dropped\tWill\t2 capitalised, 3 in lower case\n"), run.out.constData());
@@ -230,7 +214,7 @@ void TestNames::cliLearn()
                                                    "New York\r\nUtrecht\r\nYork\r\n"));
     QCOMPARE(TempFolder::read(list), QByteArray("\xEF\xBB\xBFWill\r\nUtrecht\r\n"));
 
-    const Run json = velkaroCli({u"learn"_s, u"--json"_s, u"-o"_s, learned, fixture("corrected.txt")});
+    const Run json = velkaroCli({u"learn"_s, u"--json"_s, u"-o"_s, learned, fixture(u"names/corrected.txt"_s)});
     QCOMPARE(json.exitCode, 0);
     const QJsonObject o = QJsonDocument::fromJson(json.out).object();
     QCOMPARE(o.value(u"added"_s).toArray().size(), 7);
@@ -274,8 +258,8 @@ void TestNames::cliReportAndSkipRisky()
                                               "f 1 4 1 cisco 1\n");
     const QString out = dir.path(u"out.ctm"_s);
     const QString report = dir.path(u"report.json"_s);
-    const QStringList risk{u"--dictionary"_s, fixture("dictionary.txt"), u"--learned-from"_s, fixture("corrected.txt"),
-                           u"--learned-from"_s, fixture("corrected-more.txt")};
+    const QStringList risk{u"--dictionary"_s, fixture(u"names/dictionary.txt"_s), u"--learned-from"_s,
+                           fixture(u"names/corrected.txt"_s), u"--learned-from"_s, fixture(u"names/corrected-more.txt"_s)};
 
     Run run = velkaroCli(QStringList{u"-w"_s, list, u"--plain"_s, u"-o"_s, out, u"--report"_s, report} + risk + QStringList{ctm});
     QCOMPARE(run.err, QByteArray());

@@ -1,8 +1,11 @@
 #include "TestFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTest>
 #include <QtGlobal>
 
 TempFolder::TempFolder()
@@ -58,4 +61,69 @@ Run finish(QProcess &process, int timeoutMs)
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+Run runProgram(const QString &program, const QStringList &arguments, const Setup &setup)
+{
+    QProcess process;
+    if (!setup.workingDirectory.isEmpty())
+        process.setWorkingDirectory(setup.workingDirectory);
+    if (!setup.inputFile.isEmpty())
+        process.setStandardInputFile(setup.inputFile);
+    if (!setup.outputFile.isEmpty())
+        process.setStandardOutputFile(setup.outputFile);
+    if (!setup.appendStdoutTo.isEmpty())
+        process.setStandardOutputFile(setup.appendStdoutTo, QIODevice::Append);
+    if (!setup.appendStderrTo.isEmpty())
+        process.setStandardErrorFile(setup.appendStderrTo, QIODevice::Append);
+    if (setup.limit >= 0) {
+        process.setChildProcessModifier([&setup] {
+            const struct rlimit limit = {setup.limitValue, setup.limitValue};
+            setrlimit(setup.limit, &limit);
+        });
+    }
+    if (setup.throughShell) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CLI"), program);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c")} + arguments);
+    } else {
+        process.start(program, arguments);
+    }
+    if (!setup.inputBytes.isNull()) {
+        process.write(setup.inputBytes);
+        process.closeWriteChannel();
+    }
+    return finish(process, 60000);
+}
+
+Run velkaroCli(const QStringList &arguments, const Setup &setup)
+{
+    return runProgram(QStringLiteral(VELKARO_CLI), arguments, setup);
+}
+
+QString fixture(const QString &name)
+{
+    const QString path = QFINDTESTDATA(QStringLiteral("testdata/") + name);
+    if (path.isEmpty())
+        qFatal("missing test fixture %s", qPrintable(name));
+    return path;
+}
+
+QByteArray fixtureBytes(const QString &name)
+{
+    return TempFolder::read(fixture(name));
+}
+
+QMap<QString, QByteArray> snapshot(const QString &folder, Recurse recurse)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    recurse == Recurse::Yes ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        files.insert(dir.relativeFilePath(name), it.fileInfo().isDir() ? QByteArray("<dir>") : TempFolder::read(name));
+    }
+    return files;
 }

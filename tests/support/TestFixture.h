@@ -4,12 +4,15 @@
 #include "VelkaroError.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include <sys/resource.h>
 
 // A temporary folder for one test. It also holds the user's configuration
 // folder ($XDG_CONFIG_HOME is its "config" while the folder lives), so no
@@ -70,3 +73,42 @@ struct Run
 
 // Waits for the started `process` and collects what it gave.
 Run finish(QProcess &process, int timeoutMs = 30000);
+
+// How a program is started beyond its arguments.
+struct Setup
+{
+    QString workingDirectory;
+    QString inputFile;      // standard input read from this file (`< FILE`)
+    QByteArray inputBytes;  // written to standard input through a pipe when not null
+    QString outputFile;     // standard output into this file, emptied first (`> FILE`)
+    QString appendStdoutTo; // standard output appended to this file (`>> FILE`)
+    QString appendStderrTo;
+    int limit = -1; // a resource limit of the child (RLIMIT_...), at `limitValue`
+    rlim_t limitValue = 0;
+    bool throughShell = false; // the arguments are one sh command line, "$CLI" the program
+};
+
+// A setup that only starts the program in `folder`.
+inline Setup workingIn(const QString &folder)
+{
+    Setup setup;
+    setup.workingDirectory = folder;
+    return setup;
+}
+
+// Runs `program` and waits up to a minute for it.
+Run runProgram(const QString &program, const QStringList &arguments, const Setup &setup = {});
+// Runs the velkaro-cli that was built with the tests.
+Run velkaroCli(const QStringList &arguments, const Setup &setup = {});
+
+// The full name of a file below tests/testdata ("names/corrected.txt"); a
+// missing one ends the run.
+QString fixture(const QString &name);
+// Its content.
+QByteArray fixtureBytes(const QString &name);
+
+// Every file and folder in `folder` (and with Recurse::Yes below it) by its
+// name relative to `folder`, with its content ("<dir>" for a folder): to
+// show that nothing was created, changed or left behind.
+enum class Recurse { No, Yes };
+QMap<QString, QByteArray> snapshot(const QString &folder, Recurse recurse);
