@@ -1,5 +1,6 @@
 #include "CapitalsLearner.h"
 
+#include "CorrectedText.h"
 #include "TextFile.h"
 #include "Transcript.h"
 #include "WordDictionary.h"
@@ -26,36 +27,9 @@ bool isCapitalised(QStringView text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isUpper(); });
 }
 
-// The token without what stands before its first or after its last letter
-// or digit: "Cisco's," -> "Cisco's", "(AT&T)" -> "AT&T".
-QStringView withoutPunctuation(QStringView token)
-{
-    qsizetype start = 0;
-    qsizetype end = token.size();
-    while (start < end && !token.at(start).isLetterOrNumber())
-        ++start;
-    while (end > start && !token.at(end - 1).isLetterOrNumber())
-        --end;
-    return token.sliced(start, end - start);
-}
-
-// Whether a sentence ends with the token: ".", "?", "!" or "…" before any
-// closing brackets or quotes.
-bool endsSentence(QStringView token)
-{
-    static const QStringView closers = u")]}\"'\u201D\u2019";
-    while (!token.isEmpty() && closers.contains(token.back()))
-        token.chop(1);
-    return !token.isEmpty() && QStringView(u".?!\u2026").contains(token.back());
-}
-
-// A transcriber's tag such as <inaudible> or <crosstalk>.
-bool isTag(QStringView token)
-{
-    while (!token.isEmpty() && QStringView(u".,?!;:\u2026").contains(token.back()))
-        token.chop(1);
-    return token.size() > 2 && token.front() == u'<' && token.back() == u'>';
-}
+using CorrectedText::endsSentence;
+using CorrectedText::isTag;
+using CorrectedText::withoutPunctuation;
 
 QStringList keyOf(QStringView entry)
 {

@@ -1,5 +1,6 @@
 #include "SentenceLearner.h"
 
+#include "CorrectedText.h"
 #include "TextFile.h"
 
 #include <algorithm>
@@ -11,33 +12,9 @@
 
 namespace {
 
-// As CapitalsLearner reads a corrected line: tokens between blanks, less
-// the punctuation around them; tags such as <inaudible> are no words.
-QStringView withoutPunctuation(QStringView token)
-{
-    qsizetype start = 0;
-    qsizetype end = token.size();
-    while (start < end && !token.at(start).isLetterOrNumber())
-        ++start;
-    while (end > start && !token.at(end - 1).isLetterOrNumber())
-        --end;
-    return token.sliced(start, end - start);
-}
-
-bool endsSentence(QStringView token)
-{
-    static const QStringView closers = u")]}\"'\u201D\u2019";
-    while (!token.isEmpty() && closers.contains(token.back()))
-        token.chop(1);
-    return !token.isEmpty() && QStringView(u".?!\u2026").contains(token.back());
-}
-
-bool isTag(QStringView token)
-{
-    while (!token.isEmpty() && QStringView(u".,?!;:\u2026").contains(token.back()))
-        token.chop(1);
-    return token.size() > 2 && token.front() == u'<' && token.back() == u'>';
-}
+using CorrectedText::endsSentence;
+using CorrectedText::isTag;
+using CorrectedText::withoutPunctuation;
 
 struct CorrectedWord
 {
