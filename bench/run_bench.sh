@@ -72,4 +72,35 @@ for name, value, limit, unit in (("open + process, 74 % rewritten <= 1000 ms", m
 sys.exit(0 if ok else 1)
 PY
 fi
+# Capitals at sentence starts: velkaro-cli on the 1,000,000-line transcript
+# with a model learned from the development calls, against the same run
+# without it (CPU seconds, median of REPEATS; the model's own reading
+# included). Skipped where the calls are not beside the repository.
+calls=${CALLS:-../shared/data/earnings21-dev}
+if [[ " ${SKIP:-} " != *" sentences "* && -f $data/transcript-1000000.ctm && -d $calls/ctm ]]; then
+  model=$data/sentence-model.txt
+  [ -f "$model" ] || "$build_dir/cli/velkaro-cli" learn --sentence-model "$model" --recognised "$calls/ctm" \
+                       "$calls"/corrected/*.txt >/dev/null
+  cpu() {
+    local runs=() times=$data/sentences-time.txt
+    for _ in $(seq "${REPEATS:-5}"); do
+      /usr/bin/time -o "$times" -f "%U %S" "$build_dir/cli/velkaro-cli" "$@" >/dev/null 2>&1
+      runs+=("$(awk '{print $1 + $2}' "$times")")
+    done
+    printf '%s\n' "${runs[@]}" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
+  }
+  out=$data/sentences-out.ctm
+  plain=$(cpu -w "$data/words.txt" -o "$out" "$data/transcript-1000000.ctm")
+  pause=$(cpu -w "$data/words.txt" --sentence-starts -o "$out" "$data/transcript-1000000.ctm")
+  model_cpu=$(cpu -w "$data/words.txt" --sentence-model "$model" -o "$out" "$data/transcript-1000000.ctm")
+  echo
+  echo "velkaro-cli, 1,000,000 lines, CPU seconds (median): plain $plain, --sentence-starts $pause, --sentence-model $model_cpu"
+  python3 - "$plain" "$model_cpu" <<'PY' || status=1
+import sys
+plain, model = map(float, sys.argv[1:])
+ratio = model / plain
+print(f"{'met   ' if ratio <= 1.15 else 'MISSED'}  --sentence-model <= 1.15 x the time without it: {ratio:.2f} x")
+sys.exit(0 if ratio <= 1.15 else 1)
+PY
+fi
 exit $status
