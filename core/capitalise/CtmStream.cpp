@@ -43,13 +43,28 @@ CtmStream::CtmStream(const SortedWordList &deHoofd, const NameList &names, const
     , m_capitaliser(deHoofd, Capitaliser::Lookup::WholeList, deHoofd, names)
 {
     m_capitaliser.setSentenceStarts(sentenceStarts);
+    m_keepHeads = sentenceStarts != nullptr;
 }
 
 CtmStream::~CtmStream() = default;
 
 bool CtmStream::sameRun(qsizetype a, qsizetype b)
 {
+    if (m_keepHeads && m_heads[size_t(a)].known() && m_heads[size_t(b)].known()) {
+        const CtmLine::Head &first = m_heads[size_t(a)];
+        const CtmLine::Head &second = m_heads[size_t(b)];
+        return first.fields[0] == second.fields[0] && first.fields[1] == second.fields[1];
+    }
     return m_ctm.sameFileAndChannel(m_lines[size_t(a)], m_lines[size_t(b)]);
+}
+
+bool CtmStream::timesOf(qsizetype position, double *start, double *duration)
+{
+    if (m_keepHeads && m_heads[size_t(position)].known()) {
+        const CtmLine::Head &head = m_heads[size_t(position)];
+        return CtmLine::seconds(head.fields[2], start) && CtmLine::seconds(head.fields[3], duration);
+    }
+    return m_ctm.times(m_lines[size_t(position)], start, duration);
 }
 
 void CtmStream::put(QByteArrayView line)
@@ -135,6 +150,8 @@ bool CtmStream::findWords(Outcome &outcome)
     // spelling table are fetched into cache before it is looked up, so that
     // rare words do not each wait for memory in turn.
     m_words.assign(m_lines.size(), WordSource::noWord);
+    if (m_keepHeads)
+        m_heads.assign(m_lines.size(), CtmLine::Head());
     constexpr size_t batch = 16;
     QByteArrayView found[batch];
     quint64 hashes[batch];
@@ -143,7 +160,8 @@ bool CtmStream::findWords(Outcome &outcome)
         size_t got = 0;
         try {
             for (; got < count; ++got) {
-                found[got] = m_ctm.word(m_lines[first + got], &m_decoded[got], true);
+                found[got] = m_ctm.word(m_lines[first + got], &m_decoded[got], true,
+                                        m_keepHeads ? &m_heads[first + got] : nullptr);
                 hashes[got] = SpellingTable::hash(found[got]);
                 m_spellings.prefetch(hashes[got]);
             }

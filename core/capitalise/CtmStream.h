@@ -84,10 +84,7 @@ private:
     bool sameRun(qsizetype a, qsizetype b) override;
     QByteArray runOf(qsizetype position) override { return m_ctm.fileAndChannel(m_lines[size_t(position)]); }
     bool hasTimes() const override { return true; }
-    bool timesOf(qsizetype position, double *start, double *duration) override
-    {
-        return m_ctm.times(m_lines[size_t(position)], start, duration);
-    }
+    bool timesOf(qsizetype position, double *start, double *duration) override;
     void replace(qsizetype position, QByteArrayView spelling, const Match &match) override;
 
     // The steps of a run.
@@ -128,6 +125,10 @@ private:
     // write.
     BulkMemory::Vector<QByteArrayView> m_lines;
     std::vector<qint32> m_words;
+    // With sentence starts: each line's first four fields as the word's
+    // scan found them, so that neighbours and times cost no second scan.
+    bool m_keepHeads = false;
+    std::vector<CtmLine::Head> m_heads;
     qsizetype m_nextToWrite = 0;
     char m_separator = ' ';
     bool m_separatorKnown = false;

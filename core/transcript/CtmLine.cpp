@@ -14,11 +14,18 @@ void CtmLine::split(QByteArrayView line)
         deOrde.at(field);
 }
 
-QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool readable64)
+QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool readable64, Head *head)
 {
     LineFields::Scanned fields;
-    if (LineFields::scan<LineFields::wordFields>(line, &fields, readable64) && fields.count() >= m_requiredFields)
+    if (LineFields::scan<LineFields::wordFields>(line, &fields, readable64) && fields.count() >= m_requiredFields) {
+        if (head) {
+            for (int i = 0; i < 4; ++i)
+                head->fields[i] = fields[i];
+        }
         return fields[4];
+    }
+    if (head)
+        *head = Head();
     split(line);
     *decoded = deOrde.at(4).toUtf8();
     return *decoded;
@@ -57,21 +64,16 @@ void CtmLine::rebuild(QByteArrayView line, char separator, QByteArrayView word, 
     LineFields::join(out, m_fieldBytes, qsizetype(m_fieldBytes.size()), separator, 4, word);
 }
 
-namespace {
-
-// A time field as a number, the whole field or nothing. std::from_chars
-// rounds as correctly as QByteArrayView::toDouble and took a fifth of the
-// instructions of a run with sentence starts at 100,000 lines.
-bool readSeconds(QByteArrayView field, double *seconds)
+// std::from_chars rounds as correctly as QByteArrayView::toDouble and took
+// a fifth of the instructions of a run with sentence starts at 100,000 lines.
+bool CtmLine::seconds(QByteArrayView field, double *value)
 {
     if (field.startsWith('+'))
         field = field.sliced(1);
     const char *end = field.data() + field.size();
-    const auto [stop, error] = std::from_chars(field.data(), end, *seconds);
+    const auto [stop, error] = std::from_chars(field.data(), end, *value);
     return error == std::errc() && stop == end && !field.isEmpty();
 }
-
-} // namespace
 
 bool CtmLine::times(QByteArrayView line, double *start, double *duration)
 {
@@ -79,7 +81,7 @@ bool CtmLine::times(QByteArrayView line, double *start, double *duration)
     bool durationRead = false;
     LineFields::Scanned fields;
     if (LineFields::scan<LineFields::wordFields>(line, &fields) && fields.count() >= 4)
-        return readSeconds(fields[2], start) && readSeconds(fields[3], duration);
+        return seconds(fields[2], start) && seconds(fields[3], duration);
     try {
         split(line);
         *start = deOrde.at(2).toDouble(&startRead);

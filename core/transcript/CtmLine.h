@@ -22,7 +22,15 @@ public:
 
     // Field 4: a view into the line, or into `decoded` where the line
     // needed the full rules.
-    QByteArrayView word(QByteArrayView line, QByteArray *decoded, bool readable64 = false);
+    // `head`, when given, gets fields 0 to 3 (file, channel, start,
+    // duration) as views into the line where its bytes told them, and
+    // stays empty where the line needed the full rules.
+    struct Head
+    {
+        QByteArrayView fields[4];
+        bool known() const { return !fields[0].isNull(); }
+    };
+    QByteArrayView word(QByteArrayView line, QByteArray *decoded, bool readable64 = false, Head *head = nullptr);
     // Fields 0 and 1 joined by a NUL (which no field holds).
     QByteArray fileAndChannel(QByteArrayView line);
     // Whether two lines name the same file and channel.
@@ -30,6 +38,8 @@ public:
     // Fields 2 and 3, the word's start and duration in seconds; false when
     // either is missing or not a number.
     bool times(QByteArrayView line, double *start, double *duration);
+    // A time field as a number: the whole field, or false.
+    static bool seconds(QByteArrayView field, double *value);
     // Appends to `out` the line's fields joined by single `separator`s, with
     // field 4 replaced by `word` (see LineFields::join).
     void rebuild(QByteArrayView line, char separator, QByteArrayView word, std::string &out);
