@@ -5,9 +5,26 @@
 
 #include <cstdio>
 
-// Nothing is printed to a null stream.
+// At start-up: puts /dev/null on any of descriptors 0, 1 and 2 that is
+// closed, and makes the program's end check every write to standard output
+// (and standard error): a failed one ends the run with "write error: ..."
+// and status 1, as GNU tools do.
+void guardStandardStreams();
+bool standardInputClosed();
+bool standardOutputClosed();
+// For output that went to descriptor 1 by other means than stdout.
+void noteStandardOutputWritten();
+
+// A file name as printed on a line of its own or in a message: a line
+// break, carriage return or backslash in it is written \n, \r or \\, so
+// that no name can end its line and pass for a row or message of its own.
+QString shownName(const QString &name);
+
+// Nothing is printed to a null stream. A failed write or flush is noted for
+// the end of the run.
 void print(std::FILE *stream, const QString &text);
 void printBytes(std::FILE *stream, QByteArrayView bytes);
+void flush(std::FILE *stream);
 
 // Whether writing the result to `fileName` would put it where standard
 // output goes, or into anything but a regular file (a device, a pipe): the
