@@ -115,7 +115,7 @@ bool runTool(const QString &program, const QStringList &arguments)
         return false;
     QProcess tool;
     tool.start(path, arguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 void setAge(const QString &fileName, int seconds)

@@ -69,4 +69,6 @@ struct Run
 };
 
 // Waits for the started `process` and collects what it gave.
-Run finish(QProcess &process, int timeoutMs = 30000);
+// By default it waits as long as the process runs: a loaded machine makes a
+// test slower, never failed (ctest's own timeout still ends a hung one).
+Run finish(QProcess &process, int timeoutMs = -1);
