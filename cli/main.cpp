@@ -19,7 +19,6 @@
 #include "WordDictionary.h"
 
 #include <QCoreApplication>
-
 #include <QThread>
 
 #include <algorithm>
