@@ -304,6 +304,9 @@ void TestReliability::writeErrors_data()
     QTest::addRow("help into /dev/full") << u"\"$CLI\" --help > /dev/full"_s << full;
     QTest::addRow("diff into a closed standard output")
         << u"\"$CLI\" -w w.txt --diff t.ctm >&-"_s << QByteArray("velkaro-cli: write error: Bad file descriptor\n");
+    // Standard error cannot tell of its own failure; the status does.
+    QTest::addRow("rows into a full standard error") << u"\"$CLI\" -w w.txt --diff t.ctm 2>/dev/full >/dev/null"_s
+                                                     << QByteArray();
     QTest::addRow("result into a closed standard output")
         << u"\"$CLI\" -w w.txt -o - t.ctm >&-"_s << QByteArray("velkaro-cli: write error: Bad file descriptor\n");
 }
