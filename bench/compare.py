@@ -20,6 +20,8 @@ of them alike. The cases, each with its targets printed as "met" or
   tiny      a 20-line transcript: start-up against mawk, many paired runs
   many      1,000 transcripts of 2,000 lines: one --output-dir --jobs 2
             run, GNU parallel calling velkaro-cli per file, a mawk loop
+  crowded   300 transcripts of 20 lines saved into an empty folder and into
+            one of 10,000 other files
   phases    the core's phases in process (velkaro-phases)
   window    the window offscreen (velkaro-window-bench), with its memory
 
@@ -49,7 +51,7 @@ SHAPES = {
     "short": "short shape: about 27 bytes a line, 30 % of the words are list entries, "
              "a tenth of those with an accented capital",
 }
-CASES = ("check", "scaling", "stdin", "huge", "tiny", "many", "phases", "window")
+CASES = ("check", "scaling", "stdin", "huge", "tiny", "many", "crowded", "phases", "window")
 
 # (name, value, limit, how the value is shown) of every target, for the summary.
 results = []
@@ -444,6 +446,41 @@ def measure_many(args):
                   0.3) and not differ
 
 
+def measure_crowded(args):
+    """300 small transcripts saved with --output-dir into an empty folder
+    and into one that already holds 10,000 files: the clean-up of stale
+    temporaries looks through a folder once a run, not once a save."""
+    transcript, words = generate(args.data, 100_000, small_list=2_000)
+    folder = os.path.join(args.data, f"crowded-{args.crowded_files}x20")
+    files = [os.path.join(folder, f"t{i:04d}.ctm") for i in range(args.crowded_files)]
+    os.makedirs(folder, exist_ok=True)
+    with open(transcript, "rb") as f:
+        for name in files:
+            with open(name, "wb") as t:
+                t.writelines(f.readline() for _ in range(20))
+    outs = {name: os.path.join(args.data, f"out-crowded-{name}") for name in ("empty", "crowded")}
+    for d in outs.values():
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
+    for i in range(args.crowded_fill):
+        with open(os.path.join(outs["crowded"], f"other{i:05d}.txt"), "wb") as f:
+            f.write(b"x\n")
+    commands = {name: [args.cli, "--no-sync", "-w", words, "--output-dir", outs[name]] + files
+                for name in outs}
+    for cmd in commands.values():
+        run(cmd)
+    median, cpu = take_turns(commands, args.crowded_repeats)
+    print(f"crowded folder: {len(files)} transcripts of 20 lines, --output-dir --no-sync, into an "
+          f"empty folder and into one of {args.crowded_fill:,} other files; medians of {args.crowded_repeats} runs "
+          f"taking turns")
+    for name in commands:
+        print(f"{name:>10} | {median[name]:>6.3f}s wall | {cpu[name]:>6.3f}s cpu")
+    print(f"crowded / empty: {median['crowded'] / median['empty']:.3f} in wall time, "
+          f"{cpu['crowded'] / cpu['empty']:.3f} in CPU time")
+    return target("crowded folder: the save into 10,000 files <= 1.1 x into an empty folder",
+                  median["crowded"] / median["empty"], 1.1)
+
+
 def measure_window(args):
     transcript, words = generate(args.data, 1_000_000)
     print("velkaro-window-bench, 1,000,000 lines:")
@@ -479,6 +516,9 @@ def main():
     parser.add_argument("--many-files", type=int, default=1_000)
     parser.add_argument("--many-lines", type=int, default=2_000)
     parser.add_argument("--many-repeats", type=int, default=3)
+    parser.add_argument("--crowded-files", type=int, default=300)
+    parser.add_argument("--crowded-fill", type=int, default=10_000)
+    parser.add_argument("--crowded-repeats", type=int, default=7)
     args = parser.parse_args()
     os.makedirs(args.data, exist_ok=True)
     wanted = [c for c in CASES if c not in args.skip]
@@ -526,6 +566,10 @@ def main():
         else:
             print()
             ok &= measure_many(args)
+
+    if "crowded" in wanted:
+        print()
+        ok &= measure_crowded(args)
 
     if "phases" in wanted and args.phases:
         transcript, words = generate(args.data, 1_000_000)

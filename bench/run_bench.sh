@@ -4,9 +4,9 @@
 # generates the corpus once (into $BUILD_DIR/bench-data) and prints the
 # tables of velkaro-cli against mawk, Python and cp on both corpus shapes,
 # the checks, the 16,000,000-line memory, the tiny file, the many files, the
-# in-process phases and the window's timings (offscreen, also with 74 % of
-# the lines rewritten), and every target as met or MISSED. See
-# bench/README.md.
+# crowded output folder, the in-process phases, the window's timings
+# (offscreen, also with 74 % of the lines rewritten) and a sentence model's
+# cost, and every target as met or MISSED. See bench/README.md.
 #
 #   bench/run_bench.sh            # 100,000, 1,000,000 and 4,000,000 lines
 #   REPEATS=3 LINES="100000 1000000" bench/run_bench.sh

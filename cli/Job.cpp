@@ -84,18 +84,18 @@ void Job::run(qsizetype index, bool withName, Prepared *prepared)
 
     if (m_plan.diff) {
         printBytes(stdout, outcome.diff);
-        std::fflush(stdout);
+        flush(stdout);
     }
     std::FILE *rows = rowsStream(output, rowsApart);
     if (withName)
-        print(rows, transcript + u'\n');
+        print(rows, shownName(transcript) + u'\n');
     for (int row = 0; row < Statistics::rowCount; ++row)
         print(rows, QStringLiteral("%1\t%2\n").arg(outcome.rows[row]).arg(Statistics::description(row)));
     // Not the list's work, so not one of its rows: a line of its own.
     if (m_plan.sentenceStarts && m_plan.formatOf(transcript) == Plan::Format::Ctm)
         print(rows, QStringLiteral("%1\tsentence starts capitalised\n").arg(outcome.sentenceStarts));
     if (rows)
-        std::fflush(rows);
+        flush(rows);
 }
 
 Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &output, Prepared *prepared)
@@ -119,8 +119,14 @@ Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &o
             changed.push_back({line.line, line.beforeText.toByteArray()});
         std::sort(changed.begin(), changed.end(),
                   [](const ChangedLine &a, const ChangedLine &b) { return a.line < b.line; });
+        // A save ends every line with a break: a last line without one
+        // changes, if only by that.
+        const qsizetype last = lines.count() - 1;
+        if (!lines.lastLineEnded() && last >= 0 && (changed.empty() || changed.back().line != last))
+            changed.push_back({last, lines.utf8At(last).toByteArray()});
         outcome.diff = unifiedDiff(
-            transcript, lines.count(), [&lines](qsizetype i) { return lines.utf8At(i); }, changed, true);
+            transcript, lines.count(), [&lines](qsizetype i) { return lines.utf8At(i); }, changed,
+            lines.lastLineEnded(), true);
     }
     return outcome;
 }
@@ -145,7 +151,7 @@ Job::Outcome Job::runText(const QString &transcript, const QString &input, const
         const qsizetype count = text.lineCount();
         outcome.diff = unifiedDiff(
             transcript, count, [&text](qsizetype i) { return text.line(i); }, changed,
-            count == 0 || !text.lineBreak(count - 1).isEmpty());
+            count == 0 || !text.lineBreak(count - 1).isEmpty(), count == 0 || !text.lineBreak(count - 1).isEmpty());
     }
     return outcome;
 }

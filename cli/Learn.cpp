@@ -2,8 +2,10 @@
 
 #include "CapitalsLearner.h"
 #include "OutputPlan.h"
-#include "SentenceLearner.h"
+#include "FileNames.h"
 #include "Plan.h"
+#include "SentenceLearner.h"
+#include "SideFiles.h"
 #include "SortedWordList.h"
 #include "StandardStreams.h"
 #include "TextFile.h"
@@ -16,6 +18,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <new>
 
 namespace {
 
@@ -79,7 +83,9 @@ int runLearn(const QStringList &arguments)
                                          QStringLiteral("The capital-word list to start from."),
                                          QStringLiteral("LIST"));
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
-                                          QStringLiteral("Where to write the new list."), QStringLiteral("NEWLIST"));
+                                          QStringLiteral("Where to write the new list (- for standard output; what was added and dropped "
+                                                         "then goes to standard error)."),
+                                          QStringLiteral("NEWLIST"));
     const QCommandLineOption jsonOption(QStringLiteral("json"),
                                         QStringLiteral("Print what was added and dropped as JSON."));
     const QCommandLineOption dictionaryOption(
@@ -160,6 +166,25 @@ int runLearn(const QStringList &arguments)
             return Success;
         }
     }
+    // "-" is standard output, as it is for velkaro-cli --output; what was
+    // learned is then told on standard error.
+    const bool toStandardOutput = isStandardStream(parser.value(outputOption));
+    const QString newList = toStandardOutput ? QStringLiteral("/dev/stdout") : fullName(parser.value(outputOption));
+    std::FILE *told = toStandardOutput ? stderr : stdout;
+    if (!toStandardOutput) {
+        QList<std::pair<QString, QString>> inputs{{QStringLiteral("the list"), parser.value(wordsOption)},
+                                                  {QStringLiteral("the dictionary"), parser.value(dictionaryOption)}};
+        for (const QString &file : std::as_const(corrected))
+            inputs.append({QStringLiteral("the corrected transcript"), file});
+        if (const QString input = overwrittenInput(newList, inputs); !input.isEmpty())
+            return usage(QStringLiteral("the new list \"%1\" would overwrite %2").arg(parser.value(outputOption), input));
+    } else {
+        noteStandardOutputWritten();
+    }
+    for (const QString &file : std::as_const(corrected))
+        SideFiles::protect(fullName(file));
+    SideFiles::protect(fullName(parser.value(wordsOption)));
+    SideFiles::protect(fullName(parser.value(dictionaryOption)));
 
     QStringList existing;
     if (parser.isSet(wordsOption)) {
@@ -186,17 +211,23 @@ int runLearn(const QStringList &arguments)
     for (const QString &file : std::as_const(corrected)) {
         try {
             learner.addFile(fullName(file));
+        } catch (const std::bad_alloc &) {
+            print(stderr, QStringLiteral("velkaro-cli: Not enough memory to read \"%1\".\n")
+                              .arg(FileNames::absoluteName(fullName(file))));
+            return Failure;
         } catch (...) {
             return fail(file);
         }
     }
-    const CapitalsLearner::Outcome outcome =
-        learner.learn(existing, 2, parser.isSet(dictionaryOption) ? &dictionary : nullptr);
-
+    CapitalsLearner::Outcome outcome;
     try {
+        outcome = learner.learn(existing, 2, parser.isSet(dictionaryOption) ? &dictionary : nullptr);
         SortedWordList list;
         list.assign(outcome.entries);
-        list.save(fullName(parser.value(outputOption)));
+        list.save(newList);
+    } catch (const std::bad_alloc &) {
+        print(stderr, QStringLiteral("velkaro-cli: Not enough memory to learn the new list\n"));
+        return Failure;
     } catch (...) {
         return fail(QString());
     }
@@ -212,17 +243,17 @@ int runLearn(const QStringList &arguments)
         all[QStringLiteral("added")] = added;
         all[QStringLiteral("dropped")] = dropped;
         all[QStringLiteral("kept")] = double(outcome.kept.size());
-        printBytes(stdout, QJsonDocument(all).toJson());
+        printBytes(told, QJsonDocument(all).toJson());
     } else {
         for (const CapitalsLearner::Change &c : outcome.added)
-            print(stdout, changeLine("added", c));
+            print(told, changeLine("added", c));
         for (const CapitalsLearner::Change &c : outcome.dropped)
-            print(stdout, changeLine("dropped", c));
-        print(stdout, QStringLiteral("%1 kept, %2 added, %3 dropped\n")
+            print(told, changeLine("dropped", c));
+        print(told, QStringLiteral("%1 kept, %2 added, %3 dropped\n")
                           .arg(outcome.kept.size())
                           .arg(outcome.added.size())
                           .arg(outcome.dropped.size()));
     }
-    std::fflush(stdout);
+    flush(told);
     return Success;
 }

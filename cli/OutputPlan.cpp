@@ -78,3 +78,18 @@ OutputPlan planOutputs(const QString &wordFile, const QStringList &transcripts, 
     }
     return plan;
 }
+
+bool sameFile(const QString &first, const QString &second)
+{
+    return identityOf(first) == identityOf(second);
+}
+
+QString overwrittenInput(const QString &output, const QList<std::pair<QString, QString>> &inputs)
+{
+    const Identity target = identityOf(fullName(output));
+    for (const auto &[what, name] : inputs) {
+        if (!name.isEmpty() && name != u"-" && identityOf(fullName(name)) == target)
+            return QStringLiteral("%1 \"%2\"").arg(what, name);
+    }
+    return QString();
+}

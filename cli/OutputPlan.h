@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 
 // Where velkaro-cli saves each transcript, settled before anything is read
@@ -26,3 +29,12 @@ QString fullName(const QString &name);
 // itself (by name, link or hard link).
 OutputPlan planOutputs(const QString &wordFile, const QStringList &transcripts, const QString &output,
                        const QString &outputDir, bool useOutputDir);
+
+// Whether two full names are one file (by name, link or hard link), or would
+// be once written.
+bool sameFile(const QString &first, const QString &second);
+
+// Of `inputs` (what a run reads, with what each is: "the transcript", ...),
+// the first that writing `output` would overwrite, as "the transcript
+// \"t.ctm\""; empty when there is none. Standard input does not count.
+QString overwrittenInput(const QString &output, const QList<std::pair<QString, QString>> &inputs);

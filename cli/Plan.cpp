@@ -259,6 +259,20 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
     plan.dictionary = parser.value(dictionaryOption);
     if (parser.isSet(reportOption) && plan.report.isEmpty())
         return refuse(QStringLiteral("--report needs a file name"));
+    // The report is written last: it must not take the place of anything
+    // the run reads or has written.
+    if (!plan.report.isEmpty()) {
+        QList<std::pair<QString, QString>> taken{{QStringLiteral("the capital-word list"), plan.wordList},
+                                                 {QStringLiteral("the dictionary"), plan.dictionary}};
+        for (const QString &transcript : std::as_const(plan.transcripts))
+            taken.append({QStringLiteral("the transcript"), transcript});
+        for (const QString &corrected : std::as_const(plan.learnedFrom))
+            taken.append({QStringLiteral("the corrected transcript"), corrected});
+        for (const QString &output : std::as_const(plan.outputs))
+            taken.append({QStringLiteral("the output"), output});
+        if (const QString input = overwrittenInput(plan.report, taken); !input.isEmpty())
+            return refuse(QStringLiteral("the report \"%1\" would overwrite %2").arg(plan.report, input));
+    }
 
     if (parser.isSet(pauseOption) && parser.isSet(sentenceModelOption))
         return refuse(QStringLiteral("give either --pause or --sentence-model"));

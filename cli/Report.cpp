@@ -34,9 +34,36 @@ void appendString(QByteArray &out, QByteArrayView utf8)
     out += '"';
 }
 
+// Text that may hold a name's undecodable bytes: each of those stands as
+// one lone surrogate U+DC80 .. U+DCFF (see FileNames::decodeName), which
+// UTF-8 cannot carry but a JSON escape can, as "\udcff"; so two names that
+// differ only there stay apart, and a reader that maps names the same way
+// (Python's surrogateescape) gets the very bytes back.
 void appendString(QByteArray &out, QStringView text)
 {
-    appendString(out, QByteArrayView(text.toUtf8()));
+    QString run;
+    out += '"';
+    auto flush = [&] {
+        const QByteArray utf8 = run.toUtf8();
+        QByteArray quoted;
+        appendString(quoted, QByteArrayView(utf8));
+        out += QByteArrayView(quoted).sliced(1, quoted.size() - 2);
+        run.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (c.isSurrogate() && !pair) {
+            flush();
+            out += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+            continue;
+        }
+        run += c;
+        if (pair)
+            run += text[++i];
+    }
+    flush();
+    out += '"';
 }
 
 void appendStrings(QByteArray &out, const QStringList &texts)

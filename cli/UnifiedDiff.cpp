@@ -1,5 +1,7 @@
 #include "UnifiedDiff.h"
 
+#include "FileNames.h"
+
 #include <algorithm>
 
 namespace {
@@ -18,18 +20,19 @@ QByteArray range(qsizetype start, qsizetype length)
 } // namespace
 
 QByteArray unifiedDiff(const QString &name, qsizetype lineCount, const std::function<QByteArrayView(qsizetype)> &now,
-                       const std::vector<ChangedLine> &changed, bool lastLineHasBreak)
+                       const std::vector<ChangedLine> &changed, bool lastEndedBefore, bool lastEndsNow)
 {
     QByteArray out;
     if (changed.empty())
         return out;
-    const QByteArray label = name.toLocal8Bit();
+    const QByteArray label = FileNames::encodeName(name);
     out += "--- a/" + label + "\n+++ b/" + label + '\n';
     auto addLine = [&](char mark, qsizetype line, QByteArrayView text) {
         out += mark;
         out += text;
         out += '\n';
-        if (line == lineCount - 1 && !lastLineHasBreak)
+        const bool ended = mark == '-' ? lastEndedBefore : mark == '+' ? lastEndsNow : lastEndedBefore && lastEndsNow;
+        if (line == lineCount - 1 && !ended)
             out += "\\ No newline at end of file\n";
     };
 

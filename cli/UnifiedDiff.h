@@ -20,9 +20,10 @@ struct ChangedLine
 // lines lie between them, and the lines of a run of changes first as they
 // were ("-"), then as they are ("+"). Nothing when nothing changed.
 //
-// `changed` is in line order and holds only lines whose text differs;
-// `now(i)` is line i as it stands. Each line is printed with LF; when the
-// text's last line has no line break, "\ No newline at end of file"
-// follows it.
+// `changed` is in line order and holds the lines that differ, the last
+// line also when only its line break came or went; `now(i)` is line i as it
+// stands. Each line is printed with LF; where the last line has no line
+// break before (`lastEndedBefore`) or after (`lastEndsNow`), "\ No newline
+// at end of file" follows it there.
 QByteArray unifiedDiff(const QString &name, qsizetype lineCount, const std::function<QByteArrayView(qsizetype)> &now,
-                       const std::vector<ChangedLine> &changed, bool lastLineHasBreak);
+                       const std::vector<ChangedLine> &changed, bool lastEndedBefore, bool lastEndsNow);

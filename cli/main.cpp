@@ -12,14 +12,19 @@
 #include "Report.h"
 #include "RiskCheck.h"
 #include "Session.h"
+#include "SideFiles.h"
 #include "StandardStreams.h"
 #include "VelkaroError.h"
 #include "WordDictionary.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,8 +43,16 @@ public:
     {
         if (workers < 2)
             return;
-        for (int w = 0; w < workers; ++w)
-            m_threads.emplace_back([this] { work(); });
+        // A thread the system will not start (a limit on threads or on
+        // memory) leaves the work to those that did start, or to the main
+        // thread alone.
+        for (int w = 0; w < workers; ++w) {
+            try {
+                m_threads.emplace_back([this] { work(); });
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
     }
 
     ~Ahead()
@@ -107,10 +120,36 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// As many worker threads as are of use: no more than transcripts, nor than
+// a few per processor core, whatever --jobs asks for.
+int workersFor(int jobs, qsizetype transcripts)
+{
+    const int cap = 4 * std::max(1, QThread::idealThreadCount());
+    return int(std::min<qsizetype>({qsizetype(jobs), transcripts, qsizetype(cap)}));
+}
+
+// A transcript's failure as the user sees it: by the name given ("-", not
+// the /dev/stdin it is read through), and running out of memory said in
+// words.
+QString transcriptFailure(std::exception_ptr error, const QString &transcript)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Not enough memory to process \"%1\".").arg(FileNames::absoluteName(fullName(transcript)));
+    } catch (...) {
+    }
+    QString message = failureText(error);
+    if (isStandardStream(transcript))
+        message.replace(QStringLiteral("\"/dev/stdin\""), QStringLiteral("\"-\" (standard input)"));
+    return message;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    guardStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velkaro-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKARO_VERSION));
@@ -125,6 +164,12 @@ int main(int argc, char *argv[])
     if (!plan)
         return exitCode;
     AtomicFile::setSyncToDisk(plan->syncToDisk);
+    // The clean-up of what killed saves left never takes what this run reads.
+    for (const QString &input : plan->transcripts + plan->learnedFrom + QStringList{plan->wordList, plan->dictionary})
+        SideFiles::protect(fullName(input));
+    if (plan->writes() && (plan->output == Plan::Output::StandardOutput
+                           || AtomicFile::streamDescriptor(fullName(plan->outputName)) == STDOUT_FILENO))
+        noteStandardOutputWritten();
 
     Session session;
     try {
@@ -159,20 +204,22 @@ int main(int argc, char *argv[])
     Job job(*plan, session, plan->report.isEmpty() ? nullptr : &report);
     // Worker threads run the transcripts' passes ahead, a few at a time;
     // each is taken in, printed or reported here, in order, as one job would.
-    Ahead ahead(job, plan->transcripts, several ? plan->jobs : 1);
+    Ahead ahead(job, plan->transcripts, several ? workersFor(plan->jobs, plan->transcripts.size()) : 1);
     qsizetype failed = 0;
     for (qsizetype i = 0; i < plan->transcripts.size(); ++i) {
         const QString &transcript = plan->transcripts.at(i);
         Job::Prepared prepared = ahead.take(i);
         try {
+            if (isStandardStream(transcript) && standardInputClosed())
+                throw VelkaroError::cannotOpen(QStringLiteral("/dev/stdin"), qt_error_string(EBADF));
             job.run(i, several || plan->output == Plan::Output::Folder, &prepared);
         } catch (...) {
-            const QString message = failureText(std::current_exception());
+            const QString message = shownName(transcriptFailure(std::current_exception(), transcript));
             if (!several) {
                 print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(message));
                 return Failure;
             }
-            print(stderr, QStringLiteral("velkaro-cli: %1: %2\n").arg(transcript, message));
+            print(stderr, QStringLiteral("velkaro-cli: %1: %2\n").arg(shownName(transcript), message));
             ++failed;
         }
     }

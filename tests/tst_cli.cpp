@@ -383,8 +383,10 @@ void TestCli::endlessInputs_data()
         << u"exec \"$CLI\" -w Hoofdletters.txt -o out.ctm /dev/zero"_s
         << QByteArray("velkaro-cli: Not enough memory to read \"/dev/zero\"\n");
     // Taken a megabyte at a time, lines that never end stop at the limit.
+    // The pipe is cut a MiB past the limit, so that a reader that missed it
+    // ends all the same, with a different message.
     QTest::addRow("an endless pipe as transcript")
-        << u"yes 'f 1 0.5 0.2 utrecht 0.9' | \"$CLI\" -w Hoofdletters.txt -o out.ctm /dev/stdin"_s
+        << u"yes 'f 1 0.5 0.2 utrecht 0.9' | head -c 2148532224 | \"$CLI\" -w Hoofdletters.txt -o out.ctm /dev/stdin"_s
         << QByteArray("velkaro-cli: Cannot open file \"/dev/stdin\". Files of 2 GiB or more are not supported.\n");
 }
 

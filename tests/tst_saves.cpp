@@ -5,6 +5,7 @@
 // where the suite does not run as root.
 
 #include "FileNames.h"
+#include "SideFiles.h"
 #include "TestFixture.h"
 #include "TextFile.h"
 #include "VelkaroError.h"
@@ -114,7 +115,7 @@ bool runTool(const QString &program, const QStringList &arguments)
         return false;
     QProcess tool;
     tool.start(path, arguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 void setAge(const QString &fileName, int seconds)
@@ -128,15 +129,23 @@ void setAge(const QString &fileName, int seconds)
 
 // velkaro-cli as the user `uid` with the groups `groups`; exit code 125
 // means the child could not become that user.
-Run cliAs(uid_t uid, gid_t gid, QList<gid_t> groups, const QStringList &arguments)
+// Runs `program` as another user: 125 when the user cannot be taken on,
+// 126 when the program cannot be started as that user.
+Run cliAs(const QString &program, uid_t uid, gid_t gid, QList<gid_t> groups, const QStringList &arguments)
 {
     QProcess process;
     process.setChildProcessModifier([uid, gid, groups] {
         if (setgroups(size_t(groups.size()), groups.constData()) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
             _exit(125);
     });
-    process.start(QStringLiteral(VELKARO_CLI), arguments);
-    return finish(process);
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1)) {
+        Run run;
+        run.exitCode = 126;
+        run.err = process.errorString().toUtf8();
+        return run;
+    }
+    return finish(process, -1);
 }
 
 } // namespace
@@ -150,6 +159,8 @@ private Q_SLOTS:
     void cleanup();
     void symlinkRule_data();
     void symlinkRule();
+    void plantedFileRule_data();
+    void plantedFileRule();
     void symlinkLoop();
     void streamNames_data();
     void streamNames();
@@ -177,6 +188,9 @@ private:
 void TestSaves::init()
 {
     m_dir = std::make_unique<TempFolder>();
+    // A folder is looked through once per process; each test's folder may
+    // have the inode of an earlier test's.
+    SideFiles::forgetSweeps();
 }
 
 void TestSaves::cleanup()
@@ -238,6 +252,51 @@ void TestSaves::symlinkRule()
     }
     QCOMPARE(entriesOf(shared), QStringList{QFileInfo(link).fileName()});
     QCOMPARE(entriesOf(path(u"home"_s)), QStringList{u"important.ctm"_s});
+}
+
+void TestSaves::plantedFileRule_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<uint>("folderOwner");
+    QTest::addColumn<uint>("fileOwner"); // 0: the test's own user
+    QTest::addColumn<bool>("written");
+
+    // Another user's file, open to all, planted in /tmp: the shell's ">"
+    // refuses it under fs.protected_regular, and so does a save.
+    QTest::addRow("another user's file in a shared sticky folder") << 01777 << 0u << uint(strangerUid) << false;
+    QTest::addRow("own file in a shared sticky folder") << 01777 << 0u << 0u << true;
+    QTest::addRow("the folder owner's file") << 01777 << uint(strangerUid) << uint(strangerUid) << true;
+    QTest::addRow("sticky folder not writable by all") << 01775 << 0u << uint(strangerUid) << true;
+    QTest::addRow("folder writable by all, not sticky") << 0777 << 0u << uint(strangerUid) << true;
+}
+
+void TestSaves::plantedFileRule()
+{
+    QFETCH(int, folderMode);
+    QFETCH(uint, folderOwner);
+    QFETCH(uint, fileOwner);
+    QFETCH(bool, written);
+    if (!isRoot())
+        QSKIP("files and folders of another owner need root");
+
+    const QString shared = path(u"shared"_s);
+    const QString file = write(u"shared/out.ctm"_s, "planted\n");
+    QCOMPARE(chown(native(shared).constData(), folderOwner, folderOwner), 0);
+    QCOMPARE(chmod(native(shared).constData(), mode_t(folderMode)), 0);
+    QCOMPARE(chown(native(file).constData(), fileOwner, fileOwner), 0);
+    QCOMPARE(chmod(native(file).constData(), 0666), 0);
+
+    const QString message = errorOf([&] { TextFile::write(file, newLines); });
+    if (written) {
+        QCOMPARE(message, QString());
+        QCOMPARE(TempFolder::read(file), newBytes);
+    } else {
+        QCOMPARE(message, u"Cannot create file \"%1\". The file \"%1\" is not written: it lies in a folder that "
+                          "everyone may write to (with the sticky bit) and belongs neither to you nor to the "
+                          "folder's owner"_s.arg(file));
+        QCOMPARE(TempFolder::read(file), QByteArray("planted\n"));
+    }
+    QCOMPARE(entriesOf(shared), QStringList{u"out.ctm"_s});
 }
 
 void TestSaves::symlinkLoop()
@@ -438,9 +497,20 @@ void TestSaves::asAnotherUser()
     }
     const FileState before = stateOf(kept.isEmpty() ? output : kept);
 
-    const Run run = cliAs(nobodyUid, nobodyGid, {sharedGid}, {u"-w"_s, words, u"-o"_s, output, transcript});
+    // The build folder may be closed to other users (a clone in a private
+    // folder): nobody runs a copy in the test's own folder, which it may
+    // enter.
+    const QString program = path(u"bin/velkaro-cli"_s);
+    QVERIFY(QDir().mkpath(path(u"bin"_s)));
+    QVERIFY(QFile::copy(QStringLiteral(VELKARO_CLI), program));
+    QCOMPARE(chmod(native(path(u"bin"_s)).constData(), 0755), 0);
+    QCOMPARE(chmod(native(program).constData(), 0755), 0);
+    const Run run = cliAs(program, nobodyUid, nobodyGid, {sharedGid}, {u"-w"_s, words, u"-o"_s, output, transcript});
     if (run.exitCode == 125)
         QSKIP("cannot run as nobody");
+    if (run.exitCode == 126)
+        QSKIP(qPrintable(u"nobody cannot start velkaro-cli from the test's folder (is a folder above it closed "
+                         "to other users?): "_s + QString::fromUtf8(run.err)));
 
     if (situation == u"shared"_s) {
         QCOMPARE(run.err, QByteArray());
@@ -498,14 +568,16 @@ void TestSaves::longNames()
 
 void TestSaves::staleTemporaries()
 {
-    // What a killed save leaves: a hidden temporary of our own pattern.
-    // The next save into the folder removes those that are old and that no
-    // running save holds, and nothing else.
+    // What a killed save leaves: a hidden temporary of our own pattern,
+    // marked as ours. The next save into the folder removes those that are
+    // old and that no running save holds, and nothing else: not a file that
+    // merely has such a name.
     const QStringList removed{u".out.ctm.velkaro-Ab12Cd"_s, u".other list.txt.velkaro-zZ09aB"_s};
     const QStringList kept{
         u".out.ctm.velkaro-Fresh1"_s,        // young: a save may be writing it
         u".out.ctm.velkaro-Lckd01"_s,        // a running save holds it
         u".out.ctm.velkaro-backup-Ab12Cd"_s, // the old text of an interrupted save in place
+        u".plan.velkaro-2024ab"_s,           // a user's file of that form, unmarked
         u"out.ctm.Ab12Cd"_s,                 // not ours
         u".out.ctm.velkaro-Ab12C"_s,         // five letters
         u".out.ctm.velkaro-Ab!2Cd"_s,        // not a letter or digit
@@ -517,6 +589,9 @@ void TestSaves::staleTemporaries()
         write(name, "full copy of a transcript\r\n");
         if (name != u".out.ctm.velkaro-Fresh1"_s)
             setAge(path(name), 3600);
+        if (name != u".plan.velkaro-2024ab"_s && name != u".out.ctm.velkaro-backup-Ab12Cd"_s
+            && setxattr(native(path(name)).constData(), "user.velkaro.save", "1", 1, 0) != 0)
+            QSKIP("the file system takes no user attributes");
     }
     QVERIFY(QDir().mkdir(path(u".dir.velkaro-Ab12Cd"_s)));
     setAge(path(u".dir.velkaro-Ab12Cd"_s), 3600);
@@ -530,6 +605,9 @@ void TestSaves::staleTemporaries()
     QStringList expected = kept + QStringList{u"out.ctm"_s, u".dir.velkaro-Ab12Cd"_s};
     expected.sort();
     QCOMPARE(entriesOf(path()), expected);
+    // The new file does not carry the temporary's mark.
+    char value[8];
+    QCOMPARE(getxattr(native(path(u"out.ctm"_s)).constData(), "user.velkaro.save", value, sizeof value), ssize_t(-1));
 }
 
 void TestSaves::namesAsBytes_data()

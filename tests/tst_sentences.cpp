@@ -47,13 +47,6 @@ QList<bool> decide(const SentenceStarts &rule, const std::vector<Word> &words)
     return out;
 }
 
-Run cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VELKARO_CLI), arguments);
-    return finish(process, 60000);
-}
-
 // A model of a few weights, as a file.
 const QByteArray smallModel = "velkaro-sentence-model 1\n"
                               "# a comment\n"
@@ -341,7 +334,7 @@ void TestSentences::learningFromFiles()
     tinyCorpus(&corrected, &ctm, 5);
     dir.write(u"corrected/call1.txt"_s, corrected.join(u'\n').toUtf8() + '\n');
     dir.write(u"ctm/call1.ctm"_s, ctm.join(u'\n').toUtf8() + '\n');
-    const Run run = cli({u"learn"_s, u"--sentence-model"_s, dir.path(u"model.txt"_s), u"--recognised"_s,
+    const Run run = velkaroCli({u"learn"_s, u"--sentence-model"_s, dir.path(u"model.txt"_s), u"--recognised"_s,
                          dir.path(u"ctm"_s), dir.path(u"corrected/call1.txt"_s)});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("40 recognised words, 39 aligned to the same word"), run.out.constData());
@@ -351,7 +344,7 @@ void TestSentences::learningFromFiles()
 
     // A corrected transcript without its CTM is named.
     dir.write(u"corrected/call2.txt"_s, "Hello.\n");
-    const Run missing = cli({u"learn"_s, u"--sentence-model"_s, dir.path(u"model2.txt"_s), u"--recognised"_s,
+    const Run missing = velkaroCli({u"learn"_s, u"--sentence-model"_s, dir.path(u"model2.txt"_s), u"--recognised"_s,
                              dir.path(u"ctm"_s), dir.path(u"corrected/call2.txt"_s)});
     QCOMPARE(missing.exitCode, 1);
     QVERIFY2(missing.err.contains("call2.txt") && missing.err.contains("call2.ctm"), missing.err.constData());
@@ -426,7 +419,7 @@ void TestSentences::cliApplies()
     const QString list = dir.write(u"list.txt"_s, "Utrecht\niPhone\napple\n");
     const QString in = dir.write(u"in.ctm"_s, ctm);
     const QString out = dir.path(u"out.ctm"_s);
-    const Run run = cli(QStringList{u"-w"_s, list, u"--plain"_s, u"-o"_s, out} + options + QStringList{in});
+    const Run run = velkaroCli(QStringList{u"-w"_s, list, u"--plain"_s, u"-o"_s, out} + options + QStringList{in});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(TempFolder::read(out), expected);
     QVERIFY2(run.out.endsWith(sixthRow), run.out.constData());
@@ -438,7 +431,7 @@ void TestSentences::cliRefusesMalformedModel()
     const QString model = dir.write(u"model.txt"_s, "velkaro-sentence-model 1\nthreshold zero\n");
     const QString in = dir.write(u"in.ctm"_s, "rec A 0 1 so 1\n");
     const QString out = dir.path(u"out.ctm"_s);
-    const Run run = cli({u"-w"_s, dir.write(u"list.txt"_s, "A\n"), u"--sentence-model"_s, model, u"-o"_s, out, in});
+    const Run run = velkaroCli({u"-w"_s, dir.write(u"list.txt"_s, "A\n"), u"--sentence-model"_s, model, u"-o"_s, out, in});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(model.toUtf8()) && run.err.contains("line 2"), run.err.constData());
     QCOMPARE(TempFolder::read(out), QByteArray("<missing>"));

@@ -26,7 +26,14 @@
 //   redirection would, and so are devices and pipes: replacing them would
 //   replace what they point to.
 // - Temporaries that a killed save left in the folder are removed at the
-//   next save there, once they are old and no save holds them.
+//   first save there (see SideFiles), and only those.
+// - A save over a file whose earlier save in place was interrupted, leaving
+//   the old content in a backup, is refused with the backup's name, until
+//   the user has moved or removed it.
+//
+// The parts: PathWalk (where a name leads, and the sticky folders' rules),
+// FileAttributes (what a replacement keeps), InPlaceWrite (the save into the
+// file itself) and SideFiles (the temporaries and backups beside the file).
 //
 // Failures raise the file messages of VelkaroError: "Cannot create file ..."
 // with the system's reason when the file cannot be created or put in place,
@@ -69,6 +76,7 @@ private:
 
     [[noreturn]] void failWrite(int error) const;
     [[noreturn]] void failCreate(int error) const;
+    [[noreturn]] void failWithBackup(int error, const QByteArray &backup) const;
     void createTemporary(bool targetExists);
     bool keepAttributes();
     void writeInPlace();
@@ -80,6 +88,7 @@ private:
     int m_folder = -1;    // the folder that holds the file (Replace), opened for its path only
     int m_listing = -1;   // the same folder opened for reading, or -1 when it cannot be
     QByteArray m_name;    // the file's name in that folder
+    QByteArray m_folderPath; // the folder's absolute name, for messages
     QByteArray m_temporary; // the temporary's name while it exists
     qint64 m_written = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "FileNames.h"
+#include "SideFiles.h"
 #include "VelkaroError.h"
 
 #include <QScopeGuard>
@@ -43,6 +44,9 @@ TextFile::InputFile::InputFile(const QString &fileName)
         throw VelkaroError::cannotOpen(fileName, qt_error_string(errno));
     if (S_ISDIR(st.st_mode))
         throw VelkaroError::cannotOpen(fileName, QStringLiteral("file to open is a directory"));
+    // A clean-up of stale temporaries must never take what is being read,
+    // whatever its name.
+    SideFiles::protect(st.st_dev, st.st_ino);
     if (S_ISREG(st.st_mode)) {
         if (st.st_size >= maximumFileSize)
             throw VelkaroError::cannotOpen(fileName, tooLarge());

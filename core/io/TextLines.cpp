@@ -147,6 +147,7 @@ TextLines TextLines::cut(std::shared_ptr<BulkMemory::Block> bytes, QByteArrayVie
     text.m_lines.reserve(size_t(utf8.size() / 32 + 16));
     if (!cutLines(utf8.data(), utf8.data() + utf8.size(), text.m_lines))
         throw VelkaroError(noMappingMessage());
+    text.m_lastLineEnded = utf8.isEmpty() || utf8.back() == '\n' || utf8.back() == '\r';
     text.m_arena.adopt(std::move(bytes));
     return text;
 }

@@ -34,6 +34,8 @@ public:
     static bool cutInto(QByteArrayView utf8, BulkMemory::Vector<QByteArrayView> &lines);
 
     qsizetype count() const { return qsizetype(m_lines.size()); }
+    // Whether the text that was cut ended with a line break (or was empty).
+    bool lastLineEnded() const { return m_lastLineEnded; }
     bool isEmpty() const { return m_lines.empty(); }
 
     // Line i, decoded; a U+FEFF at its start is kept as a character.
@@ -65,6 +67,7 @@ private:
 
     BulkMemory::Vector<QByteArrayView> m_lines;
     BulkMemory::Arena m_arena;
+    bool m_lastLineEnded = true;
 };
 
 // The text of well-formed UTF-8 bytes; unlike QString::fromUtf8 it keeps a

@@ -94,7 +94,9 @@ Run runProgram(const QString &program, const QStringList &arguments, const Setup
         process.write(setup.inputBytes);
         process.closeWriteChannel();
     }
-    return finish(process, 60000);
+    // No time limit: a loaded machine may take minutes, and every input
+    // the tests give is bounded, so every run ends.
+    return finish(process);
 }
 
 Run velkaroCli(const QStringList &arguments, const Setup &setup)

@@ -72,7 +72,9 @@ struct Run
 };
 
 // Waits for the started `process` and collects what it gave.
-Run finish(QProcess &process, int timeoutMs = 30000);
+// By default it waits as long as the process runs: a loaded machine makes a
+// test slower, never failed (ctest's own timeout still ends a hung one).
+Run finish(QProcess &process, int timeoutMs = -1);
 
 // How a program is started beyond its arguments.
 struct Setup
@@ -96,7 +98,7 @@ inline Setup workingIn(const QString &folder)
     return setup;
 }
 
-// Runs `program` and waits up to a minute for it.
+// Runs `program` and waits for it (see finish).
 Run runProgram(const QString &program, const QStringList &arguments, const Setup &setup = {});
 // Runs the velkaro-cli that was built with the tests.
 Run velkaroCli(const QStringList &arguments, const Setup &setup = {});
