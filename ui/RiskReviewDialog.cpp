@@ -92,9 +92,12 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
         outcome += u"; now replaced: %1 (%2), the rest put back"_s.arg(
             plural(review.replacedEntries(), u"entry"_s, u"entries"_s), plural(stillLines, u"line"_s, u"lines"_s));
     }
-    outcome += u": names that the corrected transcripts learned from show mostly in lower case, or that are also "
-               "ordinary words (once transcripts were learned from: ordinary words they write in lower case at "
-               "least twice and capitalise in only one of them)."_s;
+    if (riskyEntries > 0)
+        outcome += u": names that the corrected transcripts learned from show mostly in lower case, or that are "
+                   "also ordinary words (once transcripts were learned from: ordinary words they write in lower "
+                   "case at least twice and capitalise in only one of them)."_s;
+    else
+        outcome = u"The last Process replaced no risky entry."_s;
     // The capitals at sentence starts are not the list's: their own line.
     if (sentenceStarts > 0)
         outcome += u" It also wrote %1 at sentence starts, listed last as \"%2\"."_s.arg(
