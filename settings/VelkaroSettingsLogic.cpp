@@ -116,10 +116,26 @@ void VelkaroSettingsLogic::ApplySettings(QString *woordfileRead)
     gBeschrijving = deSettings->Waarden()->Beschrijving();
     m_logic.setLeesDir(FileNames::includeTrailingPathDelimiter(deSettings->Waarden()->Leesdir()));
     const QString woordfile = deSettings->Waarden()->Woordfile();
+    // Absent from older files: off, with the pause rule.
+    const bool sentenceStarts = deSettings->Waarden()->Zinsbegin();
+    const QString sentenceModel = deSettings->Waarden()->Zinsmodel();
     if (woordfileRead)
         *woordfileRead = woordfile;
+    // Before the word file, whose failure stops the rest.
+    m_logic.applySentenceStarts(sentenceStarts, sentenceModel);
     m_logic.useWoordfile(woordfile);
     m_logic.setOpenDialogInitialDir(m_logic.state().leesDir);
+}
+
+void VelkaroSettingsLogic::rememberSentenceStarts(bool on, const QString &modelFile)
+{
+    // Without a loaded document there is no file to keep it in (see
+    // btSlaInstellingenOpClick); the option holds for this run.
+    if (!deSettings)
+        return;
+    deSettings->Waarden()->setZinsbegin(on);
+    deSettings->Waarden()->setZinsmodel(modelFile);
+    deSettings->SaveToFile(m_logic.state().deSettingXML);
 }
 
 void VelkaroSettingsLogic::ShowSettings()

@@ -19,6 +19,9 @@ public:
     VelkaroSettingsLogic &operator=(const VelkaroSettingsLogic &) = delete;
 
     void ReadSettings() override;
+    // Saves the option and the model's file at once: a check box has no
+    // "Save" of its own.
+    void rememberSentenceStarts(bool on, const QString &modelFile) override;
 
     // "Save these settings".
     void btSlaInstellingenOpClick();

@@ -387,11 +387,30 @@ QString TXMLWaardenType::Auteur() { return value(QStringLiteral("auteur")); }
 QString TXMLWaardenType::Beschrijving() { return value(QStringLiteral("beschrijving")); }
 QString TXMLWaardenType::Leesdir() { return value(QStringLiteral("leesdir")); }
 QString TXMLWaardenType::Woordfile() { return value(QStringLiteral("woordfile")); }
+// The later elements are read without being created: a file is written as
+// before until the user sets the option.
+QString TXMLWaardenType::laterValue(const QString &name)
+{
+    for (QDomNode n = m_element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement() && n.nodeName() == name)
+            return singleTextNode(n.toElement()).data();
+    }
+    return QString();
+}
+
+bool TXMLWaardenType::Zinsbegin()
+{
+    const QString v = laterValue(QStringLiteral("zinsbegin")).trimmed();
+    return v == QLatin1StringView("1") || v.compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0;
+}
+QString TXMLWaardenType::Zinsmodel() { return laterValue(QStringLiteral("zinsmodel")); }
 void TXMLWaardenType::setTitel(const QString &v) { setValue(QStringLiteral("titel"), v); }
 void TXMLWaardenType::setAuteur(const QString &v) { setValue(QStringLiteral("auteur"), v); }
 void TXMLWaardenType::setBeschrijving(const QString &v) { setValue(QStringLiteral("beschrijving"), v); }
 void TXMLWaardenType::setLeesdir(const QString &v) { setValue(QStringLiteral("leesdir"), v); }
 void TXMLWaardenType::setWoordfile(const QString &v) { setValue(QStringLiteral("woordfile"), v); }
+void TXMLWaardenType::setZinsbegin(bool v) { setValue(QStringLiteral("zinsbegin"), v ? u"1"_s : u"0"_s); }
+void TXMLWaardenType::setZinsmodel(const QString &v) { setValue(QStringLiteral("zinsmodel"), v); }
 
 TXMLInvoerType::TXMLInvoerType(QDomDocument document, QDomElement element)
     : m_document(std::move(document))

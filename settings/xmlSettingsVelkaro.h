@@ -11,7 +11,13 @@
 //   <?xml version="1.0"?>
 //   <invoer><waarden><titel>..</titel><auteur>..</auteur>
 //     <beschrijving>..</beschrijving><leesdir>..</leesdir>
-//     <woordfile>..</woordfile></waarden></invoer>
+//     <woordfile>..</woordfile><zinsbegin>..</zinsbegin>
+//     <zinsmodel>..</zinsmodel></waarden></invoer>
+//
+// <zinsbegin> ("1" or "0") and <zinsmodel> came later: files written
+// before them lack them, and a reader from before ignores them. Their
+// getters do not create them (the setters do), so a file gains them only
+// once the user sets the option.
 //
 // A view holds only a handle to its element (and the document); every getter
 // and setter goes to the document each time. A child element that is missing
@@ -30,11 +36,17 @@ public:
     virtual QString Beschrijving() = 0;
     virtual QString Leesdir() = 0;
     virtual QString Woordfile() = 0;
+    // "Capitals at sentence starts": on only when it reads "1" or "true".
+    virtual bool Zinsbegin() = 0;
+    // The sentence model's file; empty for the pause rule.
+    virtual QString Zinsmodel() = 0;
     virtual void setTitel(const QString &value) = 0;
     virtual void setAuteur(const QString &value) = 0;
     virtual void setBeschrijving(const QString &value) = 0;
     virtual void setLeesdir(const QString &value) = 0;
     virtual void setWoordfile(const QString &value) = 0;
+    virtual void setZinsbegin(bool value) = 0;
+    virtual void setZinsmodel(const QString &value) = 0;
 };
 
 class IXMLInvoerType
@@ -64,14 +76,19 @@ public:
     QString Beschrijving() override;
     QString Leesdir() override;
     QString Woordfile() override;
+    bool Zinsbegin() override;
+    QString Zinsmodel() override;
     void setTitel(const QString &value) override;
     void setAuteur(const QString &value) override;
     void setBeschrijving(const QString &value) override;
     void setLeesdir(const QString &value) override;
     void setWoordfile(const QString &value) override;
+    void setZinsbegin(bool value) override;
+    void setZinsmodel(const QString &value) override;
 
 private:
     QString value(const QString &name);
+    QString laterValue(const QString &name);
     void setValue(const QString &name, const QString &value);
 
     // The document handle keeps the whole tree alive as long as a view does.

@@ -89,6 +89,9 @@ private Q_SLOTS:
     void folderPicker();
     void failingSaveKeepsOldFile_data();
     void failingSaveKeepsOldFile();
+    void sentenceStartsAsTheFileSays_data();
+    void sentenceStartsAsTheFileSays();
+    void sentenceStartsRoundTrip();
 
 private:
     QString configHome() const { return m_dir->configHome(); }
@@ -500,6 +503,94 @@ void TestSettings::failingSaveKeepsOldFile()
     m_settings->btSlaInstellingenOpClick();
     QVERIFY(contentOf(settingsFile()).contains("<titel>Nieuw</titel>"));
     QCOMPARE(m_display->label(Label::laFilenaam), u"Settingfile velkarosetting.xml was saved"_s);
+}
+
+// ---------------------------------------------------------------------------
+// "Capitals at sentence starts" and its model
+
+void TestSettings::sentenceStartsAsTheFileSays_data()
+{
+    QTest::addColumn<QByteArray>("later"); // what follows <woordfile>; "-": no file at all
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("model");
+
+    QTest::addRow("a new settings file") << QByteArray("-") << false << QString();
+    QTest::addRow("an older file without the elements") << QByteArray() << false << QString();
+    QTest::addRow("on") << QByteArray("<zinsbegin>1</zinsbegin><zinsmodel></zinsmodel>") << true << QString();
+    QTest::addRow("on, spelled true") << QByteArray("<zinsbegin> True </zinsbegin>") << true << QString();
+    QTest::addRow("off, with a model named")
+        << QByteArray("<zinsbegin>0</zinsbegin><zinsmodel>/m/sentences.txt</zinsmodel>") << false
+        << u"/m/sentences.txt"_s;
+    QTest::addRow("anything else is off") << QByteArray("<zinsbegin>yes</zinsbegin>") << false << QString();
+}
+
+void TestSettings::sentenceStartsAsTheFileSays()
+{
+    QFETCH(QByteArray, later);
+    QFETCH(bool, on);
+    QFETCH(QString, model);
+    if (later != "-")
+        writeSettings("<?xml version=\"1.0\"?><invoer><waarden><titel>T</titel><auteur>A</auteur>"
+                      "<beschrijving>B</beschrijving><leesdir>/data/</leesdir><woordfile>W</woordfile>"
+                      + later + "</waarden></invoer>");
+    const QByteArray before = contentOf(settingsFile());
+
+    QCOMPARE(startUp(), QString());
+    QCOMPARE(m_logic->state().sentenceStarts, on);
+    QCOMPARE(m_logic->state().sentenceModelFile, model);
+    QCOMPARE(m_display->checkBoxes.value(CheckBox::cbSentenceStarts, !on), on);
+    QVERIFY(!m_logic->usesSentenceModel()); // a model is read only while the option is on
+    // Reading creates no element: a new file and an older one are written
+    // as before.
+    if (later == "-")
+        QVERIFY(!contentOf(settingsFile()).contains("zins"));
+    else
+        QCOMPARE(contentOf(settingsFile()), before);
+    if (later.isEmpty()) {
+        m_settings->btSlaInstellingenOpClick();
+        QVERIFY(!contentOf(settingsFile()).contains("zins"));
+    }
+}
+
+void TestSettings::sentenceStartsRoundTrip()
+{
+    QCOMPARE(startUp(), QString());
+    QVERIFY(!m_logic->state().sentenceStarts);
+
+    // As the user ticks it: saved at once, and read back at the next start.
+    m_logic->setSentenceStarts(true);
+    QVERIFY(contentOf(settingsFile()).endsWith("<woordfile>Hoofdletters.txt</woordfile>"
+                                               "<zinsbegin>1</zinsbegin><zinsmodel></zinsmodel></waarden></invoer>"));
+    QCOMPARE(startUp(), QString());
+    QVERIFY(m_logic->state().sentenceStarts);
+    QCOMPARE(m_display->checkBoxes.value(CheckBox::cbSentenceStarts), true);
+
+    // Off again: the elements stay, and the values before them read as
+    // before (a reader that knows nothing of them finds its five).
+    m_logic->setSentenceStarts(false);
+    QVERIFY(contentOf(settingsFile()).contains("<zinsbegin>0</zinsbegin>"));
+    const IXMLInvoerTypePtr reread = LoadInvoer(settingsFile());
+    QCOMPARE(reread->Waarden()->Titel(), u"Velkaro"_s);
+    QCOMPARE(reread->Waarden()->Woordfile(), u"Hoofdletters.txt"_s);
+    QCOMPARE(reread->Waarden()->Leesdir(), settingsFolder());
+    QCOMPARE(startUp(), QString());
+    QVERIFY(!m_logic->state().sentenceStarts);
+
+    // A model that does not load is shown and leaves the pause rule, the
+    // option on.
+    writeFile(u"bad.model"_s, "not a model\n");
+    const QString bad = m_dir->path(u"bad.model"_s);
+    deSettings->Waarden()->setZinsmodel(bad);
+    deSettings->SaveToFile(settingsFile());
+    QCOMPARE(startUp(), QString());
+    QCOMPARE(m_display->failures, QStringList());
+    m_logic->setSentenceStarts(true);
+    QCOMPARE(m_display->failures.size(), 1);
+    QVERIFY2(m_display->failures.at(0).contains(bad), qPrintable(m_display->failures.at(0)));
+    QVERIFY(m_logic->state().sentenceStarts);
+    QVERIFY(!m_logic->usesSentenceModel());
+    // Remembered with its model all the same: a corrected file may load.
+    QCOMPARE(LoadInvoer(settingsFile())->Waarden()->Zinsmodel(), bad);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

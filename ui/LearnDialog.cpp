@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -191,6 +192,29 @@ LearnDialog::LearnDialog(LearnReview &review, QWidget *parent)
     });
     layout->addWidget(m_useWordList);
 
+    // Where sentences start is learned from the same corrected transcripts,
+    // against what the recogniser wrote of them: its CTMs, one folder.
+    auto *sentenceRow = new QHBoxLayout;
+    auto *recognisedLabel = new QLabel(u"Also learn sentence starts from the recogniser's &CTMs in:"_s);
+    m_recognised = new QLineEdit(review.recognisedFolder);
+    m_recognised->setObjectName(u"recognisedFolder"_s);
+    m_recognised->setPlaceholderText(u"folder with NAME.ctm for each corrected NAME (empty: no sentence model)"_s);
+    m_recognised->setToolTip(u"The model is saved beside the settings file and used by \"Capitals at sentence "
+                             "starts\" on the Settings page"_s);
+    recognisedLabel->setBuddy(m_recognised);
+    auto *browse = new QPushButton(u"Browse\u2026"_s);
+    browse->setObjectName(u"browseRecognised"_s);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, u"The recogniser's CTMs"_s,
+                                                                 m_recognised->text());
+        if (!folder.isEmpty())
+            m_recognised->setText(folder);
+    });
+    sentenceRow->addWidget(recognisedLabel);
+    sentenceRow->addWidget(m_recognised, 1);
+    sentenceRow->addWidget(browse);
+    layout->addLayout(sentenceRow);
+
     // The buttons go in as they stand, left to right: the box keeps Tab in
     // the order they were added, so OK and Cancel, added first, were never
     // reached from "Untick all".
@@ -205,7 +229,10 @@ LearnDialog::LearnDialog(LearnReview &review, QWidget *parent)
     untickAll->setToolTip(u"Unticks every row shown (those the filter lets through)"_s);
     connect(tickAll, &QPushButton::clicked, this, [this] { setAllTicked(true); });
     connect(untickAll, &QPushButton::clicked, this, [this] { setAllTicked(false); });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        m_review.recognisedFolder = m_recognised->text().trimmed();
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 

@@ -35,5 +35,6 @@ private:
     QLineEdit *m_filter = nullptr;
     QLabel *m_summary = nullptr;
     QCheckBox *m_useWordList = nullptr;
+    QLineEdit *m_recognised = nullptr;
     QTableView *m_changes = nullptr;
 };

@@ -68,16 +68,23 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
 
     qsizetype occurrences = 0;
+    qsizetype riskyEntries = 0;
+    qsizetype sentenceStarts = 0;
     bool allLoaded = true;
     for (const RiskReview::Entry &e : review.entries) {
-        occurrences += e.hits;
+        if (e.sentenceStarts) {
+            sentenceStarts += e.hits;
+        } else {
+            occurrences += e.hits;
+            ++riskyEntries;
+        }
         allLoaded = allLoaded && e.loaded;
     }
     auto plural = [](qsizetype n, const QString &one, const QString &many) {
         return QString::number(n) + u' ' + (n == 1 ? one : many);
     };
-    QString outcome = u"The last Process replaced %1 (%2)"_s.arg(plural(qsizetype(review.entries.size()),
-                                                                           u"risky entry"_s, u"risky entries"_s),
+    QString outcome = u"The last Process replaced %1 (%2)"_s.arg(plural(riskyEntries, u"risky entry"_s,
+                                                                           u"risky entries"_s),
                                                                     plural(occurrences, u"line"_s, u"lines"_s));
     // After an earlier review put lines back, what still stands replaced.
     const qsizetype stillLines = review.replacedLines();
@@ -85,12 +92,20 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
         outcome += u"; now replaced: %1 (%2), the rest put back"_s.arg(
             plural(review.replacedEntries(), u"entry"_s, u"entries"_s), plural(stillLines, u"line"_s, u"lines"_s));
     }
+    if (riskyEntries > 0)
+        outcome += u": names that the corrected transcripts learned from show mostly in lower case, or that are "
+                   "also ordinary words (once transcripts were learned from: ordinary words they write in lower "
+                   "case at least twice and capitalise in only one of them)."_s;
+    else
+        outcome = u"The last Process replaced no risky entry."_s;
+    // The capitals at sentence starts are not the list's: their own line.
+    if (sentenceStarts > 0)
+        outcome += u" It also wrote %1 at sentence starts, listed last as \"%2\"."_s.arg(
+            plural(sentenceStarts, u"capital"_s, u"capitals"_s), review.entries.back().entry);
     auto *summary = new QLabel(
         outcome
-        + u": names that the corrected transcripts learned from show mostly in lower case, or that are also "
-          "ordinary words (once transcripts were learned from: ordinary words they write in lower case at least "
-          "twice and capitalise in only one of them). Untick an entry, or single occurrences, to put those words "
-          "back as they were; OK applies it to the transcript before you save, Cancel changes nothing."_s);
+        + u" Untick an entry, or single occurrences, to put those words back as they were; OK applies it to "
+          "the transcript before you save, Cancel changes nothing."_s);
     summary->setObjectName(u"summary"_s);
     summary->setWordWrap(true);
     layout->addWidget(summary);
@@ -119,7 +134,7 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
         else
             entry->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
-    if (allLoaded && occurrences <= expandedOccurrences)
+    if (allLoaded && occurrences + sentenceStarts <= expandedOccurrences)
         m_tree->expandAll();
     // Sorting by a column's header; unsorted, the entries keep the order of
     // their first occurrence.

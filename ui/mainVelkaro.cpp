@@ -11,6 +11,8 @@
 #include "WrappingButton.h"
 
 #include <QAction>
+#include <QSignalBlocker>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QDir>
@@ -306,6 +308,17 @@ QWidget *TformVelkaro::createSettingsPage()
     gbSettings = named(new QGroupBox(u"Directories and Files"_s), u"gbSettings"_s);
     gbSettings->setFixedHeight(273);
     page->addWidget(gbSettings);
+    // Below the group, which keeps its size: a choice of how Process works,
+    // kept with the settings (saved as soon as it is clicked).
+    cbSentenceStarts = named(new QCheckBox(u"Capitals at sentence starts"_s), u"cbSentenceStarts"_s);
+    cbSentenceStarts->setToolTip(u"Process also writes a capital where a sentence starts: by the sentence model "
+                                 "learned with \"Learn from corrected transcripts\" when one was learned, else "
+                                 "after a pause of 0.75 s. Review them with \"Review risky replacements\"."_s);
+    auto *optionRow = new QHBoxLayout;
+    optionRow->setContentsMargins(insideFrame(gbSettings, {20, 0, 0, 0}).left(), 10, 0, 0);
+    optionRow->addWidget(cbSentenceStarts);
+    optionRow->addStretch();
+    page->addLayout(optionRow);
     page->addStretch();
 
     auto *group = new QVBoxLayout(gbSettings);
@@ -360,6 +373,7 @@ QWidget *TformVelkaro::createSettingsPage()
     connect(btOpenLeesDir, &QAbstractButton::clicked, this, &TformVelkaro::btOpenLeesDirClick);
     connect(btWoordfile, &QAbstractButton::clicked, this, &TformVelkaro::btWoordfileClick);
     connect(btSlaInstellingenOp, &QAbstractButton::clicked, this, &TformVelkaro::btSlaInstellingenOpClick);
+    connect(cbSentenceStarts, &QAbstractButton::clicked, this, &TformVelkaro::cbSentenceStartsClick);
     return tiSettings;
 }
 
@@ -489,6 +503,13 @@ void TformVelkaro::btZoekClick() { runHandler([this] { m_logic.btZoekClick(); })
 void TformVelkaro::btAddWoordClick() { runHandler([this] { m_logic.btAddWoordClick(); }); }
 void TformVelkaro::btSaveWoordenClick() { runHandler([this] { m_logic.btSaveWoordenClick(); }); }
 void TformVelkaro::btLearnClick() { runHandler([this] { m_logic.btLearnClick(); }); }
+void TformVelkaro::cbSentenceStartsClick(bool checked)
+{
+    runHandler([this, checked] { m_logic.setSentenceStarts(checked); });
+    // The box shows what the logic now holds (a failing save keeps the
+    // option for this run).
+    setCheckBoxChecked(CheckBox::cbSentenceStarts, m_logic.state().sentenceStarts);
+}
 void TformVelkaro::btReviewRiskyClick() { runHandler([this] { m_logic.btReviewRiskyClick(); }); }
 
 void TformVelkaro::closeEvent(QCloseEvent *event)
@@ -638,6 +659,12 @@ void TformVelkaro::setMenuItemEnabled(MenuItem item, bool enabled)
 void TformVelkaro::setButtonEnabled(Button, bool enabled)
 {
     btReviewRisky->setEnabled(enabled);
+}
+
+void TformVelkaro::setCheckBoxChecked(CheckBox, bool checked)
+{
+    const QSignalBlocker quiet(cbSentenceStarts);
+    cbSentenceStarts->setChecked(checked);
 }
 
 void TformVelkaro::setActivePage(Page page)

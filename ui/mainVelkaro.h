@@ -11,6 +11,7 @@
 class IDialogRunner;
 class LineMemo;
 class QAction;
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -58,6 +59,7 @@ public:
     void setListBoxSelection(qsizetype index) override;
     void setMenuItemEnabled(MenuItem item, bool enabled) override;
     void setButtonEnabled(Button button, bool enabled) override;
+    void setCheckBoxChecked(CheckBox box, bool checked) override;
     void setActivePage(Page page) override;
     void setWindowPosition(int left, int top) override;
     void closeWindow() override;
@@ -83,6 +85,7 @@ public Q_SLOTS:
     void btSaveWoordenClick();
     void btLearnClick();
     void btReviewRiskyClick();
+    void cbSentenceStartsClick(bool checked);
 
 protected:
     void writeGridCell(int column, int row, const QString &text) override;
@@ -159,6 +162,7 @@ private:
     QWidget *Panel7 = nullptr;
     SpeedButton *btSlaInstellingenOp = nullptr;
     QLabel *laFilenaam = nullptr;
+    QCheckBox *cbSentenceStarts = nullptr;
 
     // Page "Meta data".
     QTableWidget *sgResultaat = nullptr;

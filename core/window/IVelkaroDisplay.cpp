@@ -21,3 +21,7 @@ UnsavedListAnswer IVelkaroDisplay::askSaveWordList(const QString &)
 {
     return UnsavedListAnswer::Discard;
 }
+
+void IVelkaroDisplay::setCheckBoxChecked(CheckBox, bool)
+{
+}

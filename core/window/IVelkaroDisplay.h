@@ -17,6 +17,7 @@ enum class Edit { edTitel, edDescription, edLeesDir, edWoordfile, edZoek };
 enum class Memo { meVervang, meVervangen };
 enum class MenuItem { miProcess, miSave };
 enum class Button { btReviewRisky };
+enum class CheckBox { cbSentenceStarts };
 enum class Page { tiSettings, tiGetallen, TabItem2, TabItem3, tiBewerken };
 
 // What the open-file dialog is given each time it is shown.
@@ -65,6 +66,8 @@ public:
 
     virtual void setMenuItemEnabled(MenuItem item, bool enabled) = 0;
     virtual void setButtonEnabled(Button button, bool enabled) = 0;
+    // Shows a check box ticked or not, without it reporting a click.
+    virtual void setCheckBoxChecked(CheckBox box, bool checked);
     virtual void setActivePage(Page page) = 0;
     virtual void setWindowPosition(int left, int top) = 0;
     virtual void closeWindow() = 0;

@@ -41,6 +41,11 @@ struct LearnReview
     QString wordListProblem; // why the word list could not be read
     bool useWordList = false;
 
+    // The folder of the recogniser's CTMs of the same recordings (NAME.ctm
+    // for each NAME.txt or NAME.ctm learned from), when the user names one:
+    // a sentence model is then learned from them too.
+    QString recognisedFolder;
+
     // The number of items shown: all of them with the word list's names,
     // else those before the names.
     qsizetype shownCount() const

@@ -36,6 +36,9 @@ struct RiskReview
         // earlier review's answer), ticked or not.
         qsizetype putBack = 0;
         bool ticked = true;
+        // The capitals written at sentence starts, one group (last), not
+        // an entry of the list.
+        bool sentenceStarts = false;
         // In transcript order, once loaded; an entry whose occurrences were
         // never loaded keeps their ticks.
         bool loaded = false;
@@ -51,19 +54,20 @@ struct RiskReview
     }
     std::function<void(RiskReview &, size_t)> loader;
 
-    // How many entries, and lines, stood replaced when the review was made.
+    // How many entries, and lines, stood replaced when the review was made
+    // (the list's: the sentence-start group aside).
     qsizetype replacedEntries() const
     {
         qsizetype n = 0;
         for (const Entry &e : entries)
-            n += e.ticked && e.putBack < e.hits ? 1 : 0;
+            n += !e.sentenceStarts && e.ticked && e.putBack < e.hits ? 1 : 0;
         return n;
     }
     qsizetype replacedLines() const
     {
         qsizetype n = 0;
         for (const Entry &e : entries)
-            n += e.ticked ? e.hits - e.putBack : 0;
+            n += !e.sentenceStarts && e.ticked ? e.hits - e.putBack : 0;
         return n;
     }
 

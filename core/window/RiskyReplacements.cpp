@@ -5,7 +5,7 @@
 #include <algorithm>
 
 RiskyReplacements::RiskyReplacements(const Session &session, const Session::Replacements &done, QStringList memo,
-                                     RiskCheck &risk)
+                                     RiskCheck *risk)
     : m_memo(std::move(memo))
     , m_linesRewritten(qsizetype(done.lines.size()))
 {
@@ -19,12 +19,12 @@ RiskyReplacements::RiskyReplacements(const Session &session, const Session::Repl
         const Session::Match &match = done.matches[m];
         const size_t first = line;
         line += size_t(match.lines);
-        if (match.name || first >= done.lines.size())
+        if (!risk || match.name || first >= done.lines.size())
             continue;
         qsizetype &entry = judged[size_t(match.entry)];
         if (entry == unjudged) {
             const QString text = session.matchText(match);
-            QStringList reasons = risk.reasons(text);
+            QStringList reasons = risk->reasons(text);
             if (reasons.isEmpty()) {
                 entry = safe;
             } else {
@@ -35,6 +35,33 @@ RiskyReplacements::RiskyReplacements(const Session &session, const Session::Repl
         if (entry >= 0)
             m_entries[size_t(entry)].hits.push_back(Hit{m, done.lines[first], true});
     }
+    if (!done.sentenceStarts.empty()) {
+        Entry group{sentenceGroupName(), {QStringLiteral("a capital where a sentence starts")}, true, {}, true};
+        group.hits.reserve(done.sentenceStarts.size());
+        // No line of the memo: the list did not write them.
+        for (const Session::LineChange &change : done.sentenceStarts)
+            group.hits.push_back(Hit{size_t(-1), change, true});
+        m_entries.push_back(std::move(group));
+        m_sentenceGroup = true;
+    }
+}
+
+QString RiskyReplacements::sentenceGroupName()
+{
+    return QStringLiteral("Sentence starts");
+}
+
+qsizetype RiskyReplacements::sentenceStartCount() const
+{
+    return m_sentenceGroup ? qsizetype(m_entries.back().hits.size()) : 0;
+}
+
+qsizetype RiskyReplacements::sentenceStartsKept() const
+{
+    if (!m_sentenceGroup)
+        return 0;
+    const Entry &e = m_entries.back();
+    return std::count_if(e.hits.begin(), e.hits.end(), [&e](const Hit &hit) { return replaced(e, hit); });
 }
 
 RiskReview RiskyReplacements::review(Session &session, int around) const
@@ -49,6 +76,7 @@ RiskReview RiskyReplacements::review(Session &session, int around) const
         entry.hits = qsizetype(e.hits.size());
         entry.putBack = std::count_if(e.hits.begin(), e.hits.end(), [](const Hit &hit) { return !hit.ticked; });
         entry.ticked = e.ticked;
+        entry.sentenceStarts = e.sentenceStarts;
         review.entries.push_back(std::move(entry));
         hits += qsizetype(e.hits.size());
     }
@@ -139,7 +167,7 @@ QStringList RiskyReplacements::memoLines() const
 qsizetype RiskyReplacements::replacedEntryCount() const
 {
     return std::count_if(m_entries.begin(), m_entries.end(), [](const Entry &e) {
-        return std::any_of(e.hits.begin(), e.hits.end(), [&e](const Hit &hit) { return replaced(e, hit); });
+        return !e.sentenceStarts && std::any_of(e.hits.begin(), e.hits.end(), [&e](const Hit &hit) { return replaced(e, hit); });
     });
 }
 
@@ -147,6 +175,8 @@ qsizetype RiskyReplacements::linesRewritten() const
 {
     qsizetype n = m_linesRewritten;
     for (const Entry &e : m_entries) {
+        if (e.sentenceStarts)
+            continue;
         for (const Hit &hit : e.hits)
             n -= replaced(e, hit) ? 0 : 1;
     }

@@ -8,11 +8,14 @@
 #include "RiskCheck.h"
 #include "RiskReview.h"
 #include "RiskyReplacements.h"
+#include "SentenceLearner.h"
 #include "VelkaroError.h"
 #include "WordDictionary.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -305,7 +308,11 @@ void VelkaroLogic::SelectUniqueWords()
 void VelkaroLogic::ReplaceWords()
 {
     m_display.clearMemo(Memo::meVervangen);
-    const Session::Replacements done = m_session.replaceWords();
+    const SentenceStarts pauseRule = SentenceStarts::pauseRule(pauseSeconds);
+    const SentenceStarts *sentenceRule = nullptr;
+    if (m_state.sentenceStarts)
+        sentenceRule = m_sentenceModel ? &*m_sentenceModel : &pauseRule;
+    const Session::Replacements done = m_session.replaceWords(sentenceRule);
 
     // The lines rewritten before a failure are shown, as they would be one
     // by one: a word's spelling for each line, a name once.
@@ -327,6 +334,9 @@ void VelkaroLogic::ReplaceWords()
     // Also when the pass stopped early: the lines it rewrote stay rewritten,
     // and the risky ones among them can be put back.
     findRiskyReplacements(done, spellings);
+    // Not a row: the rows count the list's work.
+    if (sentenceRule)
+        showSentenceStartCount();
     if (done.failure)
         std::rethrow_exception(done.failure);
 
@@ -392,9 +402,11 @@ void VelkaroLogic::findRiskyReplacements(const Session::Replacements &done, cons
     m_risky.reset();
     m_riskyPassComplete = !done.failure;
     RiskCheck &risk = riskCheck();
-    // With neither a word list nor corrected transcripts nothing is risky.
-    if (risk.hasDictionary() || risk.hasLines()) {
-        auto found = std::make_unique<RiskyReplacements>(m_session, done, memo, risk);
+    // With neither a word list nor corrected transcripts nothing is risky;
+    // the capitals at sentence starts are reviewed all the same.
+    const bool judge = risk.hasDictionary() || risk.hasLines();
+    if (judge || !done.sentenceStarts.empty()) {
+        auto found = std::make_unique<RiskyReplacements>(m_session, done, memo, judge ? &risk : nullptr);
         if (!found->isEmpty())
             m_risky = std::move(found);
     }
@@ -412,10 +424,27 @@ void VelkaroLogic::findRiskyReplacements(const Session::Replacements &done, cons
         setRiskNote(QStringLiteral("No risky entries replaced"));
 }
 
+void VelkaroLogic::showSentenceStartCount()
+{
+    const qsizetype written = m_risky ? m_risky->sentenceStartCount() : 0;
+    const qsizetype kept = m_risky ? m_risky->sentenceStartsKept() : 0;
+    const QString how = m_sentenceModel ? QStringLiteral("by the sentence model")
+                                        : QStringLiteral("after pauses of %1 s").arg(pauseSeconds);
+    QString text = written == 1 ? QStringLiteral("1 capital written at a sentence start %1").arg(how)
+                                : QStringLiteral("%1 capitals written at sentence starts %2").arg(written).arg(how);
+    if (kept < written)
+        text += QStringLiteral(", %1 put back").arg(written - kept);
+    if (written > 0)
+        text += QStringLiteral("; review them on Elaborate Woordenfile");
+    m_display.setLabelText(Label::laFooter3, text);
+}
+
 // What the risky entries of the last pass now are: those the review put
 // back wholly are counted apart.
 void VelkaroLogic::showRiskyCount()
 {
+    if (m_risky->entryCount() == 0)
+        return;
     const qsizetype n = m_risky->replacedEntryCount();
     const qsizetype back = m_risky->entryCount() - n;
     if (back == 0 && n == 1)
@@ -443,6 +472,8 @@ void VelkaroLogic::btReviewRiskyClick()
     m_display.clearMemo(Memo::meVervangen);
     m_display.appendMemoLines(Memo::meVervangen, m_risky->memoLines());
     showRiskyCount();
+    if (m_risky->sentenceStartCount() > 0)
+        showSentenceStartCount();
     // A pass that stopped early wrote no row 4; the review does not either.
     if (m_riskyPassComplete) {
         m_display.setGridCell(0, 4, number(m_risky->linesRewritten()));
@@ -495,6 +526,11 @@ void VelkaroLogic::btLearnClick()
     if (!m_display.reviewLearning(review))
         return;
 
+    // Before the list changes too: a CTM that cannot be read stops the
+    // action with the list as it was.
+    if (!review.recognisedFolder.isEmpty())
+        learnSentenceModel(files, review.recognisedFolder);
+
     // Remembered before the list changes: a file that can no longer be read
     // stops the action with the list as it was.
     for (const QString &file : std::as_const(files)) {
@@ -523,4 +559,82 @@ void VelkaroLogic::btLearnClick()
     m_display.setListBoxWords(m_session.deHoofd());
     m_display.setLabelText(Label::laNumHLW, number(count) + QStringLiteral(" Hoofdletterwoorden"));
     CheckProcessReady();
+}
+
+// ---------------------------------------------------------------------------
+// Capitals at sentence starts
+
+QString VelkaroLogic::sentenceModelPath() const
+{
+    QString folder = m_state.dirSetting;
+    if (folder.isEmpty())
+        folder = FileNames::includeTrailingPathDelimiter(
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    return folder + QStringLiteral("sentencemodel.txt");
+}
+
+void VelkaroLogic::useSentenceModel(const QString &modelFile)
+{
+    m_sentenceModel.reset();
+    if (modelFile.isEmpty())
+        return;
+    try {
+        m_sentenceModel = SentenceStarts::fromModel(SentenceModel::load(modelFile));
+    } catch (...) {
+        // Not the failure of what the user did: the option stays on, by the
+        // pause rule, and says why.
+        m_display.showFailure(failureText(std::current_exception()));
+    }
+}
+
+void VelkaroLogic::applySentenceStarts(bool on, const QString &modelFile)
+{
+    m_state.sentenceStarts = on;
+    m_state.sentenceModelFile = modelFile;
+    m_display.setCheckBoxChecked(CheckBox::cbSentenceStarts, on);
+    // Read only while it is used: a model gone missing troubles no one who
+    // has the option off.
+    useSentenceModel(on ? modelFile : QString());
+}
+
+void VelkaroLogic::setSentenceStarts(bool on)
+{
+    if (on == m_state.sentenceStarts)
+        return;
+    applySentenceStarts(on, m_state.sentenceModelFile);
+    if (m_settingsStep)
+        m_settingsStep->rememberSentenceStarts(on, m_state.sentenceModelFile);
+}
+
+void VelkaroLogic::learnSentenceModel(const QStringList &files, const QString &recognisedFolder)
+{
+    SentenceLearner learner;
+    for (const QString &file : files) {
+        const QString recognised = FileNames::includeTrailingPathDelimiter(recognisedFolder)
+                                   + QFileInfo(file).completeBaseName() + QStringLiteral(".ctm");
+        try {
+            learner.addFiles(file, recognised);
+        } catch (const VelkaroError &e) {
+            if (e.message().contains(file) || e.message().contains(recognised))
+                throw;
+            throw VelkaroError(QFileInfo(file).fileName() + QStringLiteral(": ") + e.message());
+        }
+    }
+    const SentenceModel model = learner.learn();
+    const QString path = sentenceModelPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    model.save(path);
+    m_state.sentenceModelFile = path;
+    useSentenceModel(m_state.sentenceStarts ? path : QString());
+    if (m_settingsStep)
+        m_settingsStep->rememberSentenceStarts(m_state.sentenceStarts, path);
+    const SentenceLearner::Summary seen = learner.summary();
+    m_display.setLabelText(Label::laFooter3,
+                           QStringLiteral("Sentence model learned (%1 sentence starts in %2 words), saved as %3%4")
+                               .arg(seen.starts)
+                               .arg(seen.examples)
+                               .arg(path,
+                                    m_state.sentenceStarts
+                                        ? QString()
+                                        : QStringLiteral("; used when \"Capitals at sentence starts\" is on")));
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "SentenceStarts.h"
 #include "Session.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IVelkaroDisplay;
 class RiskCheck;
@@ -20,6 +22,9 @@ class ISettingsStep
 public:
     virtual ~ISettingsStep() = default;
     virtual void ReadSettings() = 0;
+    // Remembers the sentence-start option and the model's file, as the user
+    // just set them (a step without a settings file forgets them).
+    virtual void rememberSentenceStarts(bool /*on*/, const QString & /*modelFile*/) {}
 };
 
 // The names the window keeps beside the session's state.
@@ -40,6 +45,11 @@ struct VelkaroState
     // The corrected transcripts learned from in this run, in the order
     // chosen: the risk check judges entries by them too.
     QStringList correctedTranscripts;
+
+    // "Capitals at sentence starts", and the model learned for it (empty:
+    // the pause rule).
+    bool sentenceStarts = false;
+    QString sentenceModelFile;
 };
 
 // The window's side of every user action: ask the display or a dialog,
@@ -107,6 +117,21 @@ public:
     // system's by default, none when empty. Read at its first use.
     void setWordList(const QString &fileName);
 
+    // "Capitals at sentence starts": off by default. When on, Process also
+    // writes a capital where a sentence starts, by the learned model when
+    // one is named and loads, else after a pause of pauseSeconds.
+    static constexpr double pauseSeconds = 0.75;
+    // As the settings give them: nothing is remembered again. A model that
+    // fails to load is shown as a failure and leaves the pause rule.
+    void applySentenceStarts(bool on, const QString &modelFile);
+    // As the user sets the option: also remembered in the settings.
+    void setSentenceStarts(bool on);
+    // Whether Process decides by a model (else the pause rule).
+    bool usesSentenceModel() const { return m_sentenceModel.has_value(); }
+    // Where a model learned with the learning dialog is saved: beside the
+    // settings file.
+    QString sentenceModelPath() const;
+
 private:
     void ResetForm();
     void CheckProcessReady();
@@ -120,8 +145,11 @@ private:
     void forgetRiskyReplacements();
     void setRiskNote(const QString &text);
     void showRiskyCount();
+    void showSentenceStartCount();
     RiskCheck &riskCheck();
     std::shared_ptr<const WordDictionary> wordList();
+    void useSentenceModel(const QString &modelFile);
+    void learnSentenceModel(const QStringList &files, const QString &recognisedFolder);
 
     bool executeOpenDialog(int filterIndex, QString *fileName);
 
@@ -142,4 +170,5 @@ private:
     // Whether the second footer line holds what the risk check found.
     bool m_riskNoteShown = false;
     bool m_wordListUnsaved = false;
+    std::optional<SentenceStarts> m_sentenceModel;
 };

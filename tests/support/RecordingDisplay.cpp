@@ -134,6 +134,11 @@ bool RecordingDisplay::chooseCorrectedTranscripts(const QString &startDir, QStri
     return next.has_value();
 }
 
+void RecordingDisplay::setCheckBoxChecked(CheckBox box, bool checked)
+{
+    checkBoxes[box] = checked;
+}
+
 bool RecordingDisplay::reviewLearning(LearnReview &review)
 {
     learnReviews.append(review);

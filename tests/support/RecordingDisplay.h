@@ -50,6 +50,7 @@ public:
     bool miProcessEnabled = false;
     bool miSaveEnabled = false;
     bool btReviewRiskyEnabled = false;
+    QMap<CheckBox, bool> checkBoxes;
     std::optional<Page> activePage;
     std::optional<QPair<int, int>> windowPosition;
     bool closed = false;
@@ -69,6 +70,7 @@ public:
     void setListBoxSelection(qsizetype index) override;
     void setMenuItemEnabled(MenuItem item, bool enabled) override;
     void setButtonEnabled(Button button, bool enabled) override;
+    void setCheckBoxChecked(CheckBox box, bool checked) override;
     void setActivePage(Page page) override;
     void setWindowPosition(int left, int top) override;
     void closeWindow() override;
