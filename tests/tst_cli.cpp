@@ -38,18 +38,6 @@ const QByteArray rows = "3\tNumber of CTM-words (total)\n"
                         "2\tTotal amount of words that was replaced\n";
 const QByteArray processed = "f 1 0.5 0.2 Utrecht 0.9\nf\t1 0.7 0.2 en 0.8\nf 1 0.9 0.2 \"Den Haag\" 0.7\n";
 
-bool underAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 } // namespace
 
 class TestCli : public QObject

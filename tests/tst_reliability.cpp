@@ -71,18 +71,6 @@ Run cli(const QString &folder, const Call &call)
     return finish(process, -1);
 }
 
-bool underAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 void setAge(const QString &file, int seconds)
 {
     const time_t then = time(nullptr) - seconds;

@@ -71,6 +71,20 @@ struct Run
     QByteArray err;
 };
 
+// Whether the tests run under AddressSanitizer, which cannot run under a
+// memory limit.
+inline bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
 // Waits for the started `process` and collects what it gave.
 // By default it waits as long as the process runs: a loaded machine makes a
 // test slower, never failed (ctest's own timeout still ends a hung one).
