@@ -300,6 +300,6 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
     if (parser.isSet(plainOption) || parser.isSet(nistOption))
         plan.ctmFormat = TextFile::Format{false, false};
     if (parser.isSet(nistOption))
-        plan.ctmRules = Transcript::Rules::Nist;
+        plan.ctmRules = CtmTranscript::Rules::Nist;
     return plan;
 }

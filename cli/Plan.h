@@ -2,7 +2,7 @@
 
 #include "SentenceStarts.h"
 #include "TextFile.h"
-#include "Transcript.h"
+#include "CtmTranscript.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +26,7 @@ struct Plan
     // Forced by --format; otherwise each transcript's own name decides.
     std::optional<Format> format;
     TextFile::Format ctmFormat;
-    Transcript::Rules ctmRules = Transcript::Rules::Velkaro;
+    CtmTranscript::Rules ctmRules = CtmTranscript::Rules::Velkaro;
     bool dryRun = false;
     bool diff = false;
     // --report: the JSON report's file; empty for none.

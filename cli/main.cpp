@@ -32,10 +32,10 @@ namespace {
 
 // The passes of transcripts yet to be taken in, run by worker threads that
 // keep at most a few transcripts ahead of the one being taken in.
-class Ahead
+class PreparedPasses
 {
 public:
-    Ahead(const Job &job, const QStringList &transcripts, int workers)
+    PreparedPasses(const Job &job, const QStringList &transcripts, int workers)
         : m_job(job)
         , m_transcripts(transcripts)
         , m_slots(size_t(transcripts.size()))
@@ -55,7 +55,7 @@ public:
         }
     }
 
-    ~Ahead()
+    ~PreparedPasses()
     {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -204,11 +204,11 @@ int main(int argc, char *argv[])
     Job job(*plan, session, plan->report.isEmpty() ? nullptr : &report);
     // Worker threads run the transcripts' passes ahead, a few at a time;
     // each is taken in, printed or reported here, in order, as one job would.
-    Ahead ahead(job, plan->transcripts, several ? workersFor(plan->jobs, plan->transcripts.size()) : 1);
+    PreparedPasses passes(job, plan->transcripts, several ? workersFor(plan->jobs, plan->transcripts.size()) : 1);
     qsizetype failed = 0;
     for (qsizetype i = 0; i < plan->transcripts.size(); ++i) {
         const QString &transcript = plan->transcripts.at(i);
-        Job::Prepared prepared = ahead.take(i);
+        Job::Prepared prepared = passes.take(i);
         try {
             if (isStandardStream(transcript) && standardInputClosed())
                 throw VelkaroError::cannotOpen(QStringLiteral("/dev/stdin"), qt_error_string(EBADF));

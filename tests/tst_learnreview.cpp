@@ -118,7 +118,7 @@ private Q_SLOTS:
     void reviewTickedAgainWritesTheLineAgain();
     void largeReviewLoadsOccurrencesOnDemand();
     void riskNoteFollowsTheTranscript();
-    void unreadableWordListLeavesProcessAlone();
+    void unreadableDictionaryLeavesProcessAlone();
 
 private:
     void start();
@@ -142,7 +142,7 @@ void TestLearnReview::init()
     m_display = std::make_unique<RecordingDisplay>();
     m_logic = std::make_unique<VelkaroLogic>(*m_display);
     // Not the system's word list, which differs from machine to machine.
-    m_logic->setWordList(QString());
+    m_logic->setDictionary(QString());
 }
 
 void TestLearnReview::cleanup()
@@ -199,7 +199,7 @@ void TestLearnReview::review(const std::function<bool(RiskReview &)> &answer)
 void TestLearnReview::learnShowsTheProposal()
 {
     start();
-    m_logic->setWordList(fixture(u"names/dictionary.txt"_s));
+    m_logic->setDictionary(fixture(u"names/dictionary.txt"_s));
     chooseWordFile("Will\nUtrecht\nMay\n");
 
     // Cancelling the file dialog asks nothing more.
@@ -223,8 +223,8 @@ void TestLearnReview::learnShowsTheProposal()
     for (const LearnReview::Item &i : shown.items)
         QVERIFY(i.ticked);
     // The word list's names are offered, and left out until the user says.
-    QCOMPARE(shown.wordList, fixture(u"names/dictionary.txt"_s));
-    QVERIFY(!shown.useWordList);
+    QCOMPARE(shown.dictionary, fixture(u"names/dictionary.txt"_s));
+    QVERIFY(!shown.useDictionaryNames);
     QCOMPARE(shown.shownCount(), 8);
 }
 
@@ -269,8 +269,8 @@ void TestLearnReview::aListInMemoryIsProcessedWithoutAWordFile()
 
 void TestLearnReview::learnIntoTheList_data()
 {
-    QTest::addColumn<bool>("withWordList");
-    QTest::addColumn<bool>("useWordList");
+    QTest::addColumn<bool>("withDictionary");
+    QTest::addColumn<bool>("useDictionaryNames");
     QTest::addColumn<QStringList>("untick");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QStringList>("list");
@@ -295,15 +295,15 @@ void TestLearnReview::learnIntoTheList_data()
 
 void TestLearnReview::learnIntoTheList()
 {
-    QFETCH(bool, withWordList);
-    QFETCH(bool, useWordList);
+    QFETCH(bool, withDictionary);
+    QFETCH(bool, useDictionaryNames);
     QFETCH(QStringList, untick);
     QFETCH(bool, accept);
     QFETCH(QStringList, list);
 
     start();
-    if (withWordList)
-        m_logic->setWordList(fixture(u"names/dictionary.txt"_s));
+    if (withDictionary)
+        m_logic->setDictionary(fixture(u"names/dictionary.txt"_s));
     chooseWordFile("Will\nUtrecht\nMay\n");
     const QByteArray onDisk = TempFolder::read(m_dir->path(u"list.txt"_s));
     const int refills = m_display->listBoxRefills;
@@ -311,7 +311,7 @@ void TestLearnReview::learnIntoTheList()
     learn({fixture(u"names/corrected.txt"_s), fixture(u"names/cased.ctm"_s)}, [&](LearnReview &review) {
         for (LearnReview::Item &i : review.items)
             i.ticked = !untick.contains(i.entry);
-        review.useWordList = useWordList;
+        review.useDictionaryNames = useDictionaryNames;
         return accept;
     });
 
@@ -391,7 +391,7 @@ void TestLearnReview::learnedTranscriptsJudgeRiskyEntries()
 void TestLearnReview::reviewShowsEveryRiskyEntryInContext()
 {
     start();
-    m_logic->setWordList(m_dir->write(u"words"_s, ordinaryWords));
+    m_logic->setDictionary(m_dir->write(u"words"_s, ordinaryWords));
     chooseWordFile(capitalWords);
     open(transcript);
     QVERIFY(!m_display->btReviewRiskyEnabled);
@@ -449,7 +449,7 @@ void TestLearnReview::reviewPutsBackWhatIsUnticked()
     QFETCH(int, replaced);
 
     start();
-    m_logic->setWordList(m_dir->write(u"words"_s, ordinaryWords));
+    m_logic->setDictionary(m_dir->write(u"words"_s, ordinaryWords));
     chooseWordFile(capitalWords);
     open(transcript);
     const QStringList before = ctmLines();
@@ -484,7 +484,7 @@ void TestLearnReview::reviewPutsBackWhatIsUnticked()
 void TestLearnReview::reviewTickedAgainWritesTheLineAgain()
 {
     start();
-    m_logic->setWordList(m_dir->write(u"words"_s, ordinaryWords));
+    m_logic->setDictionary(m_dir->write(u"words"_s, ordinaryWords));
     chooseWordFile(capitalWords);
     open(transcript);
     process();
@@ -525,7 +525,7 @@ void TestLearnReview::largeReviewLoadsOccurrencesOnDemand()
         big += "f 1 " + QByteArray::number(i) + " 0.5 will 0.9\n";
     big += "f 1 1000 0.5 may 0.9\nf 1 1001 0.5 may 0.9\n";
     start();
-    m_logic->setWordList(m_dir->write(u"words"_s, ordinaryWords));
+    m_logic->setDictionary(m_dir->write(u"words"_s, ordinaryWords));
     chooseWordFile(capitalWords);
     open(big);
     process();
@@ -580,18 +580,18 @@ void TestLearnReview::riskNoteFollowsTheTranscript()
     QVERIFY(!m_display->btReviewRiskyEnabled);
     QVERIFY(m_logic->runHandler([this] { m_logic->btReviewRiskyClick(); })); // no dialog
 
-    m_logic->setWordList(m_dir->write(u"words"_s, "may\n"));
+    m_logic->setDictionary(m_dir->write(u"words"_s, "may\n"));
     process();
     QCOMPARE(m_display->label(Label::laFooter2), u"1 risky entry replaced; review it on Elaborate Woordenfile"_s);
     QVERIFY(m_display->btReviewRiskyEnabled);
 
-    m_logic->setWordList(QString());
+    m_logic->setDictionary(QString());
     process();
     QCOMPARE(m_display->label(Label::laFooter2), u"No risky entries replaced"_s);
     QVERIFY(!m_display->btReviewRiskyEnabled);
 
     // Another transcript: the last pass's lines are gone, and so is its note.
-    m_logic->setWordList(m_dir->write(u"words"_s, "may\n"));
+    m_logic->setDictionary(m_dir->write(u"words"_s, "may\n"));
     process();
     QVERIFY(m_display->btReviewRiskyEnabled);
     open(transcript, u"other.ctm"_s);
@@ -601,11 +601,11 @@ void TestLearnReview::riskNoteFollowsTheTranscript()
     QVERIFY(m_display->riskReviews.isEmpty());
 }
 
-void TestLearnReview::unreadableWordListLeavesProcessAlone()
+void TestLearnReview::unreadableDictionaryLeavesProcessAlone()
 {
     start();
     const QString words = m_dir->write(u"words"_s, "caf\xE9\n");
-    m_logic->setWordList(words);
+    m_logic->setDictionary(words);
     chooseWordFile(capitalWords);
     open(transcript);
     process();

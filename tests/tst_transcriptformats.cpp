@@ -5,7 +5,7 @@
 #include "TestFixture.h"
 #include "TextFile.h"
 #include "TextTranscript.h"
-#include "Transcript.h"
+#include "CtmTranscript.h"
 
 #include <QTest>
 
@@ -230,7 +230,7 @@ void TestTranscriptFormats::nistLines()
     TempFolder dir;
     Session session;
     session.readWordList(dir.write(u"list.txt"_s, "Utrecht\n"));
-    session.openTranscript(Transcript::read(dir.write(u"t.ctm"_s, text), Transcript::Rules::Nist));
+    session.openTranscript(CtmTranscript::read(dir.write(u"t.ctm"_s, text), CtmTranscript::Rules::Nist));
     QCOMPARE(session.deWoordenCount(), words);
     session.selectUniqueWords();
     const Session::Replacements done = session.replaceWords();
@@ -245,8 +245,8 @@ void TestTranscriptFormats::nistRefusesShortLines_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("rules");
     QTest::addColumn<QString>("message");
-    const int velkaro = int(Transcript::Rules::Velkaro);
-    const int nist = int(Transcript::Rules::Nist);
+    const int velkaro = int(CtmTranscript::Rules::Velkaro);
+    const int nist = int(CtmTranscript::Rules::Nist);
     QTest::addRow("nist: four fields") << QByteArray(";;\nf A 0.5 0.2\n") << nist << u"List index out of bounds (4)"_s;
     QTest::addRow("nist: one field") << QByteArray("f\n") << nist << u"List index out of bounds (2)"_s;
     QTest::addRow("nist: a comment after a blank") << QByteArray(" ;; x\n") << nist << u"List index out of bounds (2)"_s;
@@ -266,7 +266,7 @@ void TestTranscriptFormats::nistRefusesShortLines()
     TempFolder dir;
     const QString file = dir.write(u"t.ctm"_s, text);
     Session session;
-    QCOMPARE(errorOf([&] { session.openTranscript(Transcript::read(file, Transcript::Rules(rules))); }), message);
+    QCOMPARE(errorOf([&] { session.openTranscript(CtmTranscript::read(file, CtmTranscript::Rules(rules))); }), message);
 }
 
 void TestTranscriptFormats::rewrittenLinesAreReported()

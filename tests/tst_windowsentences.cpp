@@ -78,7 +78,7 @@ void TestWindowSentences::init()
     m_logic = std::make_unique<VelkaroLogic>(*m_display);
     // No word list: nothing of the list is risky, so a review holds only
     // the sentence starts.
-    m_logic->setWordList(QString());
+    m_logic->setDictionary(QString());
 }
 
 void TestWindowSentences::cleanup()
@@ -133,7 +133,7 @@ void TestWindowSentences::processWritesCapitalsAndKeepsTheRows()
     m_logic.reset();
     m_display = std::make_unique<RecordingDisplay>();
     m_logic = std::make_unique<VelkaroLogic>(*m_display);
-    m_logic->setWordList(QString());
+    m_logic->setDictionary(QString());
     start();
     m_logic->applySentenceStarts(true, QString());
     QCOMPARE(m_display->checkBoxes.value(CheckBox::cbSentenceStarts), true);

@@ -98,10 +98,10 @@ public:
         return f;
     }
 
-    void setUseWordList(bool use)
+    void setUseDictionaryNames(bool use)
     {
         beginResetModel();
-        m_review.useWordList = use;
+        m_review.useDictionaryNames = use;
         endResetModel();
     }
 
@@ -170,27 +170,27 @@ LearnDialog::LearnDialog(LearnReview &review, QWidget *parent)
     m_changes->setColumnWidth(LearnChangesModel::LowerCaseColumn, 100);
     layout->addWidget(m_changes, 1);
 
-    m_useWordList = new QCheckBox;
-    m_useWordList->setObjectName(u"useWordList"_s);
+    m_useDictionaryNames = new QCheckBox;
+    m_useDictionaryNames->setObjectName(u"useDictionaryNames"_s);
     const qsizetype names = std::count_if(review.items.begin(), review.items.end(), [](const LearnReview::Item &i) {
         return i.change == LearnReview::Change::AddFromList;
     });
-    if (!review.wordList.isEmpty()) {
-        m_useWordList->setText(u"Also add the names of the word list %1 (%2 not yet in the list)"_s
-                                   .arg(review.wordList)
+    if (!review.dictionary.isEmpty()) {
+        m_useDictionaryNames->setText(u"Also add the names of the word list %1 (%2 not yet in the list)"_s
+                                   .arg(review.dictionary)
                                    .arg(names));
-    } else if (!review.wordListProblem.isEmpty()) {
-        m_useWordList->setText(u"The word list cannot be used: %1"_s.arg(review.wordListProblem));
-        m_useWordList->setEnabled(false);
+    } else if (!review.dictionaryProblem.isEmpty()) {
+        m_useDictionaryNames->setText(u"The word list cannot be used: %1"_s.arg(review.dictionaryProblem));
+        m_useDictionaryNames->setEnabled(false);
     } else {
-        m_useWordList->hide();
+        m_useDictionaryNames->hide();
     }
-    m_useWordList->setChecked(review.useWordList);
-    connect(m_useWordList, &QCheckBox::toggled, this, [this](bool on) {
-        m_model->setUseWordList(on);
+    m_useDictionaryNames->setChecked(review.useDictionaryNames);
+    connect(m_useDictionaryNames, &QCheckBox::toggled, this, [this](bool on) {
+        m_model->setUseDictionaryNames(on);
         showSummary();
     });
-    layout->addWidget(m_useWordList);
+    layout->addWidget(m_useDictionaryNames);
 
     // Where sentences start is learned from the same corrected transcripts,
     // against what the recogniser wrote of them: its CTMs, one folder.

@@ -34,7 +34,7 @@ private:
     QSortFilterProxyModel *m_shown = nullptr;
     QLineEdit *m_filter = nullptr;
     QLabel *m_summary = nullptr;
-    QCheckBox *m_useWordList = nullptr;
+    QCheckBox *m_useDictionaryNames = nullptr;
     QLineEdit *m_recognised = nullptr;
     QTableView *m_changes = nullptr;
 };

@@ -146,7 +146,7 @@ qsizetype CtmStream::skipByteOrderMark() const
 
 bool CtmStream::findWords(Outcome &outcome)
 {
-    // In batches, as Transcript::findWords does: a batch's slots in the
+    // In batches, as CtmTranscript::findWords does: a batch's slots in the
     // spelling table are fetched into cache before it is looked up, so that
     // rare words do not each wait for memory in turn.
     m_words.assign(m_lines.size(), WordSource::noWord);

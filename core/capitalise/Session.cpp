@@ -20,7 +20,7 @@ namespace {
 class HeldWords : public WordSource
 {
 public:
-    HeldWords(Transcript &transcript, QChar separator, Session::Replacements &done)
+    HeldWords(CtmTranscript &transcript, QChar separator, Session::Replacements &done)
         : m_transcript(transcript)
         , m_done(done)
         , m_separator(separator)
@@ -31,7 +31,7 @@ public:
     qint32 spelling(qsizetype line) override
     {
         const qint32 word = m_transcript.wordOf(line);
-        return word == Transcript::noWord ? WordSource::noWord : word;
+        return word == CtmTranscript::noWord ? WordSource::noWord : word;
     }
     QByteArrayView spellingText(qint32 id) const override { return m_transcript.spellingUtf8(id); }
     qsizetype spellingCount() const override { return m_transcript.spellingCount(); }
@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    Transcript &m_transcript;
+    CtmTranscript &m_transcript;
     Session::Replacements &m_done;
     QChar m_separator;
     qint32 m_namePart = 0;
@@ -117,11 +117,11 @@ private:
 
 // Line i's word, or -1 for a line that has none (too few fields, or a
 // comment under the NIST rules).
-qint32 wordIfAny(Transcript &transcript, qsizetype i)
+qint32 wordIfAny(CtmTranscript &transcript, qsizetype i)
 {
     try {
         const qint32 word = transcript.wordOf(i);
-        return word == Transcript::noWord ? -1 : word;
+        return word == CtmTranscript::noWord ? -1 : word;
     } catch (const VelkaroError &) {
         return -1;
     }
@@ -182,11 +182,11 @@ qsizetype Session::removeWords(const QStringList &words)
     return m_deHoofd.count();
 }
 
-void Session::openTranscript(Transcript transcript)
+void Session::openTranscript(CtmTranscript transcript)
 {
     m_deCTM = std::move(transcript);
     m_sep = m_deCTM.separator();
-    const Transcript::WordsFound found = m_deCTM.findWords();
+    const CtmTranscript::WordsFound found = m_deCTM.findWords();
     m_deWoorden.add(found.words, m_deCTM.spellings());
     if (found.failure)
         std::rethrow_exception(found.failure);
@@ -198,7 +198,7 @@ void Session::takeIn(const CtmStream::Outcome &streamed, qsizetype (&rows)[5])
     if (streamed.failure && !streamed.failedWriting)
         std::rethrow_exception(streamed.failure);
     // The transcript was not kept: nothing is left to save or process again.
-    m_deCTM = Transcript();
+    m_deCTM = CtmTranscript();
     m_sep = streamed.separator;
     rows[0] = deWoordenCount();
     rows[1] = deWoordenU().count();
@@ -267,7 +267,7 @@ bool Session::streams(const CtmFile &file)
 {
     // Written as it is read, so only into a file that is replaced whole at
     // the end: a failure half-way must leave the old file as it was.
-    return file.rules == Transcript::Rules::Velkaro && !file.keepChanges
+    return file.rules == CtmTranscript::Rules::Velkaro && !file.keepChanges
         && (file.output.isEmpty() || !FileNames::writesToAStream(file.output));
 }
 
@@ -287,7 +287,7 @@ Session::Processed Session::process(const CtmFile &file, std::optional<CtmStream
         takeIn(*streamed, done.rows);
         return done;
     }
-    openTranscript(Transcript::read(file.input, file.rules));
+    openTranscript(CtmTranscript::read(file.input, file.rules));
     done.rows[0] = deWoordenCount();
     done.rows[1] = deWoordenU().count();
     done.rows[2] = deHoofd().count();

@@ -4,7 +4,7 @@
 #include "NameList.h"
 #include "SortedWordList.h"
 #include "TextFile.h"
-#include "Transcript.h"
+#include "CtmTranscript.h"
 #include "WordTally.h"
 
 #include <QString>
@@ -61,8 +61,8 @@ public:
     // there. A line with fewer than six fields (five under the NIST rules,
     // whose comment and blank lines hold no word) raises the list error; the
     // words of the lines before it are collected.
-    void openTranscript(Transcript transcript);
-    void openTranscript(const QString &fileName) { openTranscript(Transcript::read(fileName)); }
+    void openTranscript(CtmTranscript transcript);
+    void openTranscript(const QString &fileName) { openTranscript(CtmTranscript::read(fileName)); }
 
     // Narrows deWoordenU to the words the capital-word list knows, each now
     // in the list's spelling, and returns them as they stood before
@@ -171,7 +171,7 @@ public:
         QString input;  // a file's name, /dev/stdin for standard input
         QString output; // where the result goes; empty: nowhere
         TextFile::Format format;
-        Transcript::Rules rules = Transcript::Rules::Velkaro;
+        CtmTranscript::Rules rules = CtmTranscript::Rules::Velkaro;
         // The changes are wanted afterwards (a report, a diff): the
         // transcript is then held.
         bool keepChanges = false;
@@ -200,7 +200,7 @@ public:
     // --- The state
 
     const SortedWordList &deHoofd() const { return m_deHoofd; }
-    const Transcript &deCTM() const { return m_deCTM; }
+    const CtmTranscript &deCTM() const { return m_deCTM; }
     qsizetype deWoordenCount() const { return m_deWoorden.count(); }
     const SortedWordList &deWoordenU() const { return m_deWoorden.unique(); }
     // The separator found in the first line of the transcript last read.
@@ -213,7 +213,7 @@ private:
     SortedWordList m_deHoofd;
     // The list's names, made again whenever it changes.
     std::unique_ptr<NameList> m_names = std::make_unique<NameList>(m_deHoofd);
-    Transcript m_deCTM;
+    CtmTranscript m_deCTM;
     // deWoorden, counted (only the number of the words read is ever used),
     // and deWoordenU.
     WordTally m_deWoorden;

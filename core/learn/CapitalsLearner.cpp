@@ -2,7 +2,7 @@
 
 #include "CorrectedText.h"
 #include "TextFile.h"
-#include "Transcript.h"
+#include "CtmTranscript.h"
 #include "WordDictionary.h"
 
 #include <algorithm>
@@ -171,14 +171,14 @@ void CapitalsLearner::addFile(const QString &fileName)
     if (fileName.endsWith(QStringLiteral(".ctm"), Qt::CaseInsensitive)) {
         // A cased CTM: the words of one file and channel are running text,
         // each such run starting as a line does.
-        Transcript transcript = Transcript::read(fileName, Transcript::Rules::Nist);
+        CtmTranscript transcript = CtmTranscript::read(fileName, CtmTranscript::Rules::Nist);
         if (const std::exception_ptr failure = transcript.findWords().failure)
             std::rethrow_exception(failure);
         QString text;
         QByteArray run;
         for (qsizetype i = 0; i < transcript.lineCount(); ++i) {
             const qint32 word = transcript.wordOf(i);
-            if (word == Transcript::noWord)
+            if (word == CtmTranscript::noWord)
                 continue;
             const QByteArray source = transcript.fileAndChannel(i);
             if (source != run && !text.isEmpty()) {

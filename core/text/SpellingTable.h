@@ -15,7 +15,7 @@
 // A table of our own rather than QHash: interning the benchmark's million
 // words takes 38 ms here against 47 ms with QHash<QByteArrayView, qint32>
 // and a copy of each new spelling, and its slots can be fetched into cache a
-// batch of lines ahead (see Transcript::findWords).
+// batch of lines ahead (see CtmTranscript::findWords).
 class SpellingTable
 {
 public:

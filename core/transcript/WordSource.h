@@ -8,7 +8,7 @@
 // run of word positions, each with the number of its spelling, and the
 // means to write another spelling over one. A CTM file read a piece at a
 // time, a CTM transcript held whole and the words of an STM or subtitle
-// text are all word sources (CtmStream, Transcript, TextTranscript's words).
+// text are all word sources (CtmStream, CtmTranscript, TextTranscript's words).
 //
 // A position may hold no word (a comment line under NIST's rules); a name's
 // words must then stand at consecutive positions of one run (one file and

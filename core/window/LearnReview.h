@@ -35,11 +35,12 @@ struct LearnReview
     // so that without them the rest is one run from the start.
     std::vector<Item> items;
 
-    // The language's word list whose names are offered, when it was read;
-    // its names count only when the user ticks `useWordList`.
-    QString wordList;
-    QString wordListProblem; // why the word list could not be read
-    bool useWordList = false;
+    // The language's dictionary (the user sees it as its word list) whose
+    // names are offered, when it was read;
+    // its names count only when the user ticks `useDictionaryNames`.
+    QString dictionary;
+    QString dictionaryProblem; // why the dictionary could not be read
+    bool useDictionaryNames = false;
 
     // The folder of the recogniser's CTMs of the same recordings (NAME.ctm
     // for each NAME.txt or NAME.ctm learned from), when the user names one:
@@ -50,7 +51,7 @@ struct LearnReview
     // else those before the names.
     qsizetype shownCount() const
     {
-        if (useWordList)
+        if (useDictionaryNames)
             return qsizetype(items.size());
         qsizetype n = 0;
         while (n < qsizetype(items.size()) && items[size_t(n)].change != Change::AddFromList)

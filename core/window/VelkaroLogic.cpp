@@ -29,7 +29,7 @@ QString number(qsizetype n)
 // The word list is read once for the whole run (some 100,000 lines), and
 // again only when the file changed: every logic of the process, a test's
 // included, shares it.
-std::shared_ptr<const WordDictionary> sharedWordList(const QString &fileName)
+std::shared_ptr<const WordDictionary> sharedDictionary(const QString &fileName)
 {
     static QString readName;
     static QDateTime readTime;
@@ -50,7 +50,7 @@ std::shared_ptr<const WordDictionary> sharedWordList(const QString &fileName)
 
 VelkaroLogic::VelkaroLogic(IVelkaroDisplay &display)
     : m_display(display)
-    , m_wordListFile(WordDictionary::systemFileName())
+    , m_dictionaryFile(WordDictionary::systemFileName())
 {
 }
 
@@ -127,7 +127,7 @@ void VelkaroLogic::miExitClick()
 }
 
 // ---------------------------------------------------------------------------
-// Transcript reading and saving
+// CtmTranscript reading and saving
 
 void VelkaroLogic::miOpenCTMClick()
 {
@@ -159,7 +159,7 @@ void VelkaroLogic::ClearReplacementLists()
 
 void VelkaroLogic::ReadCTM(const QString &fileName)
 {
-    Transcript transcript = Transcript::read(fileName);
+    CtmTranscript transcript = CtmTranscript::read(fileName);
     // Only now, with the file read, do the names follow it: were they set
     // before a failing read, "Save" would propose the new file's name for
     // the old transcript and overwrite it.
@@ -347,36 +347,36 @@ void VelkaroLogic::ReplaceWords()
 // ---------------------------------------------------------------------------
 // Risky replacements and learning from corrected transcripts
 
-void VelkaroLogic::setWordList(const QString &fileName)
+void VelkaroLogic::setDictionary(const QString &fileName)
 {
-    m_wordListFile = fileName;
-    m_wordListTried = false;
-    m_wordList.reset();
-    m_wordListProblem.clear();
+    m_dictionaryFile = fileName;
+    m_dictionaryTried = false;
+    m_dictionary.reset();
+    m_dictionaryProblem.clear();
 }
 
-std::shared_ptr<const WordDictionary> VelkaroLogic::wordList()
+std::shared_ptr<const WordDictionary> VelkaroLogic::dictionary()
 {
-    if (!m_wordListTried && !m_wordListFile.isEmpty()) {
-        m_wordListTried = true;
+    if (!m_dictionaryTried && !m_dictionaryFile.isEmpty()) {
+        m_dictionaryTried = true;
         try {
-            m_wordList = sharedWordList(m_wordListFile);
+            m_dictionary = sharedDictionary(m_dictionaryFile);
         } catch (...) {
             // Not a failure of the user's action: the entries are judged
             // without it, and the footer and the learn dialog say why.
-            m_wordListProblem = failureText(std::current_exception());
+            m_dictionaryProblem = failureText(std::current_exception());
         }
     }
-    return m_wordList;
+    return m_dictionary;
 }
 
 RiskCheck &VelkaroLogic::riskCheck()
 {
     // The corrected transcripts join it as they are learned from; the word
-    // list at its first use, and anew after setWordList().
+    // list at its first use, and anew after setDictionary().
     if (!m_riskCheck)
         m_riskCheck = std::make_unique<RiskCheck>();
-    m_riskCheck->useDictionary(wordList());
+    m_riskCheck->useDictionary(dictionary());
     return *m_riskCheck;
 }
 
@@ -417,9 +417,9 @@ void VelkaroLogic::findRiskyReplacements(const Session::Replacements &done, cons
     const qsizetype n = m_risky ? m_risky->entryCount() : 0;
     if (n > 0)
         showRiskyCount();
-    else if (!m_wordListProblem.isEmpty())
+    else if (!m_dictionaryProblem.isEmpty())
         setRiskNote(QStringLiteral("The word list %1 could not be read, so risky entries were judged without it: %2")
-                        .arg(m_wordListFile, m_wordListProblem));
+                        .arg(m_dictionaryFile, m_dictionaryProblem));
     else if (m_riskNoteShown)
         setRiskNote(QStringLiteral("No risky entries replaced"));
 }
@@ -500,7 +500,7 @@ void VelkaroLogic::btLearnClick()
         }
     }
 
-    const std::shared_ptr<const WordDictionary> list = wordList();
+    const std::shared_ptr<const WordDictionary> list = dictionary();
     const CapitalsLearner::Outcome outcome = learner.learn(m_session.deHoofd().entries(), 2, list.get());
     LearnReview review;
     review.files = files;
@@ -508,8 +508,8 @@ void VelkaroLogic::btLearnClick()
     review.confirmed = std::count_if(outcome.kept.begin(), outcome.kept.end(),
                                      [](const CapitalsLearner::Change &c) { return c.tally.capitalised > 0; });
     if (list)
-        review.wordList = m_wordListFile;
-    review.wordListProblem = m_wordListProblem;
+        review.dictionary = m_dictionaryFile;
+    review.dictionaryProblem = m_dictionaryProblem;
     auto item = [](LearnReview::Change change, const CapitalsLearner::Change &c) {
         return LearnReview::Item{change, c.entry, c.tally.capitalised, c.tally.lowerCase, true};
     };
@@ -547,7 +547,7 @@ void VelkaroLogic::btLearnClick()
             continue;
         if (i.change == LearnReview::Change::Remove)
             removals.append(i.entry);
-        else if (i.change == LearnReview::Change::Add || review.useWordList)
+        else if (i.change == LearnReview::Change::Add || review.useDictionaryNames)
             additions.append(i.entry);
     }
     qsizetype count = m_session.removeWords(removals);

@@ -112,10 +112,10 @@ public:
     // Returns whether the action may go on; a failing save throws.
     bool mayDropWordList();
 
-    // The language's word list (one word a line) that tells ordinary words,
+    // The language's dictionary (one word a line) that tells ordinary words,
     // which make risky entries, and whose names learning offers: the
     // system's by default, none when empty. Read at its first use.
-    void setWordList(const QString &fileName);
+    void setDictionary(const QString &fileName);
 
     // "Capitals at sentence starts": off by default. When on, Process also
     // writes a capital where a sentence starts, by the learned model when
@@ -147,7 +147,7 @@ private:
     void showRiskyCount();
     void showSentenceStartCount();
     RiskCheck &riskCheck();
-    std::shared_ptr<const WordDictionary> wordList();
+    std::shared_ptr<const WordDictionary> dictionary();
     void useSentenceModel(const QString &modelFile);
     void learnSentenceModel(const QStringList &files, const QString &recognisedFolder);
 
@@ -159,10 +159,10 @@ private:
     VelkaroState m_state;
     TextFile::Format m_transcriptFormat;
 
-    QString m_wordListFile;
-    bool m_wordListTried = false;
-    std::shared_ptr<const WordDictionary> m_wordList;
-    QString m_wordListProblem;
+    QString m_dictionaryFile;
+    bool m_dictionaryTried = false;
+    std::shared_ptr<const WordDictionary> m_dictionary;
+    QString m_dictionaryProblem;
     std::unique_ptr<RiskCheck> m_riskCheck;
     // The last pass's risky replacements, while its transcript is open.
     std::unique_ptr<RiskyReplacements> m_risky;

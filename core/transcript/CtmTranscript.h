@@ -17,7 +17,7 @@
 // per line (cutting the fields, hashing the word) is done here once, from
 // the bytes where the line allows it; the rest of the program works with
 // spelling numbers.
-class Transcript
+class CtmTranscript
 {
 public:
     // Which lines hold a word. `Velkaro`: every line, of six fields at least
@@ -28,7 +28,7 @@ public:
     enum class Rules { Velkaro, Nist };
 
     // The file's lines; raises the text-file messages.
-    static Transcript read(const QString &fileName, Rules rules = Rules::Velkaro);
+    static CtmTranscript read(const QString &fileName, Rules rules = Rules::Velkaro);
 
     const TextLines &lines() const { return m_lines; }
     qsizetype lineCount() const { return m_lines.count(); }

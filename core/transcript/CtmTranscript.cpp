@@ -1,10 +1,10 @@
-#include "Transcript.h"
+#include "CtmTranscript.h"
 
 #include <algorithm>
 
-Transcript Transcript::read(const QString &fileName, Rules rules)
+CtmTranscript CtmTranscript::read(const QString &fileName, Rules rules)
 {
-    Transcript transcript;
+    CtmTranscript transcript;
     transcript.m_rules = rules;
     transcript.m_line = CtmLine(rules == Rules::Nist ? 5 : 6);
     transcript.m_lines = TextFile::read(fileName);
@@ -12,7 +12,7 @@ Transcript Transcript::read(const QString &fileName, Rules rules)
     return transcript;
 }
 
-QChar Transcript::separator() const
+QChar CtmTranscript::separator() const
 {
     qsizetype first = 0;
     while (first + 1 < lineCount() && !holdsWord(first))
@@ -20,7 +20,7 @@ QChar Transcript::separator() const
     return m_lines.at(first).contains(u'\t') ? QChar(u'\t') : QChar(u' ');
 }
 
-bool Transcript::holdsWord(qsizetype i) const
+bool CtmTranscript::holdsWord(qsizetype i) const
 {
     if (m_rules != Rules::Nist)
         return true;
@@ -36,7 +36,7 @@ bool Transcript::holdsWord(qsizetype i) const
     return false;
 }
 
-Transcript::WordsFound Transcript::findWords()
+CtmTranscript::WordsFound CtmTranscript::findWords()
 {
     WordsFound found;
     const qsizetype lineCount = this->lineCount();
@@ -80,7 +80,7 @@ Transcript::WordsFound Transcript::findWords()
     return found;
 }
 
-qint32 Transcript::wordOf(qsizetype i)
+qint32 CtmTranscript::wordOf(qsizetype i)
 {
     qint32 &word = m_lineWords[size_t(i)];
     if (word == unknown) {
@@ -90,17 +90,17 @@ qint32 Transcript::wordOf(qsizetype i)
     return word;
 }
 
-QByteArray Transcript::fileAndChannel(qsizetype i)
+QByteArray CtmTranscript::fileAndChannel(qsizetype i)
 {
     return m_line.fileAndChannel(m_lines.utf8At(i));
 }
 
-bool Transcript::sameFileAndChannel(qsizetype a, qsizetype b)
+bool CtmTranscript::sameFileAndChannel(qsizetype a, qsizetype b)
 {
     return m_line.sameFileAndChannel(m_lines.utf8At(a), m_lines.utf8At(b));
 }
 
-void Transcript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
+void CtmTranscript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
 {
     m_rebuilt.clear();
     m_line.rebuild(m_lines.utf8At(i), char(separator.unicode()), m_spellings.utf8(spelling), m_rebuilt);
@@ -109,13 +109,13 @@ void Transcript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
     m_lineWords[size_t(i)] = spelling;
 }
 
-void Transcript::restoreLine(qsizetype i, QByteArrayView text, qint32 word)
+void CtmTranscript::restoreLine(qsizetype i, QByteArrayView text, qint32 word)
 {
     m_lines.restoreUtf8(i, text);
     m_lineWords[size_t(i)] = word;
 }
 
-void Transcript::save(const QString &fileName, TextFile::Format format) const
+void CtmTranscript::save(const QString &fileName, TextFile::Format format) const
 {
     TextFile::write(fileName, m_lines, format);
 }
