@@ -69,10 +69,10 @@ int main(int argc, char *argv[])
                 [&] { session.openTranscript(transcript); },
                 [&] { session.selectUniqueWords(); },
                 [&] {
-                    const Session::Replacements replaced = session.replaceWords();
+                    const Changes replaced = session.replaceWords();
                     if (replaced.failure)
                         std::rethrow_exception(replaced.failure);
-                    windowReplaced = qsizetype(replaced.lines.size());
+                    windowReplaced = replaced.byTheList();
                 },
                 [&] { session.saveTranscript(output); },
             };

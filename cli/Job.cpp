@@ -107,18 +107,10 @@ Job::Outcome Job::runCtm(qsizetype index, const QString &input, const QString &o
     std::copy(std::begin(done.rows), std::end(done.rows), outcome.rows);
     outcome.sentenceStarts = done.sentenceStarts;
     if (m_report)
-        m_report->addCtm(transcript, outcome.rows, m_session, done.replaced);
+        m_report->add(transcript, outcome.rows, done.changes);
     if (m_plan.diff) {
         const TextLines &lines = m_session.deCTM().lines();
-        std::vector<ChangedLine> changed;
-        for (const Session::LineChange &line : done.replaced.lines) {
-            if (lines.utf8At(line.line) != line.beforeText)
-                changed.push_back({line.line, line.beforeText.toByteArray()});
-        }
-        for (const Session::LineChange &line : done.replaced.sentenceStarts)
-            changed.push_back({line.line, line.beforeText.toByteArray()});
-        std::sort(changed.begin(), changed.end(),
-                  [](const ChangedLine &a, const ChangedLine &b) { return a.line < b.line; });
+        std::vector<ChangedLine> changed = changedLines(done.changes, [&lines](qsizetype i) { return lines.utf8At(i); });
         // A save ends every line with a break: a last line without one
         // changes, if only by that.
         const qsizetype last = lines.count() - 1;
@@ -135,19 +127,15 @@ Job::Outcome Job::runText(const QString &transcript, const QString &input, const
 {
     Outcome outcome;
     TextTranscript text = TextTranscript::read(input, kindOf(m_plan.formatOf(transcript)));
-    const Session::ProcessedText done = m_session.processText(text, m_report != nullptr);
+    const Session::Processed done = m_session.processText(text, m_report != nullptr || m_plan.diff);
     std::copy(std::begin(done.rows), std::end(done.rows), outcome.rows);
     if (m_report)
-        m_report->addText(transcript, outcome.rows, done.changes);
+        m_report->add(transcript, outcome.rows, done.changes);
 
     if (m_plan.writes())
         text.save(output);
     if (m_plan.diff) {
-        std::vector<ChangedLine> changed;
-        for (qsizetype i = 0; i < text.lineCount(); ++i) {
-            if (text.line(i) != text.lineAsRead(i))
-                changed.push_back({i, text.lineAsRead(i).toByteArray()});
-        }
+        const std::vector<ChangedLine> changed = changedLines(done.changes, [&text](qsizetype i) { return text.line(i); });
         const qsizetype count = text.lineCount();
         outcome.diff = unifiedDiff(
             transcript, count, [&text](qsizetype i) { return text.line(i); }, changed,

@@ -3,7 +3,6 @@
 #include "AtomicFile.h"
 #include "RiskCheck.h"
 
-#include <QHash>
 
 #include <charconv>
 
@@ -79,58 +78,30 @@ void appendStrings(QByteArray &out, const QStringList &texts)
 
 } // namespace
 
-void Report::addCtm(const QString &transcript, const qsizetype (&rows)[5], const Session &session,
-                    const Session::Replacements &done)
+void Report::add(const QString &transcript, const qsizetype (&rows)[5], const Changes &changes)
 {
-    std::vector<Entry> entries;
-    // By entry number, words and names apart: a text for each entry once.
-    QHash<qint64, size_t> index;
-    size_t line = 0;
-    for (const Session::Match &match : done.matches) {
-        const qint64 key = match.name ? -qint64(match.entry) - 1 : qint64(match.entry);
-        auto known = index.constFind(key);
-        if (known == index.constEnd()) {
-            known = index.insert(key, entries.size());
-            entries.push_back(Entry{session.matchText(match), match.name, {}});
-        }
-        Entry &entry = entries[*known];
-        for (qint32 k = 0; k < match.lines && line < done.lines.size(); ++k, ++line) {
-            const Session::LineChange &change = done.lines[line];
-            entry.hits.push_back(Hit{change.line + 1, session.deCTM().spellingUtf8(change.before),
-                                     session.deCTM().spellingUtf8(change.after)});
-        }
-    }
+    // Entries in the order they first matched, each with its lines; the
+    // capitals at sentence starts apart, with their reason.
+    std::vector<Entry> entries(size_t(changes.entryCount()));
     std::vector<Hit> sentenceStarts;
-    for (const Session::LineChange &change : done.sentenceStarts) {
-        sentenceStarts.push_back(Hit{change.line + 1, session.deCTM().spellingUtf8(change.before),
-                                     session.deCTM().spellingUtf8(change.after)});
-    }
-    add(transcript, rows, entries, sentenceStarts);
-}
-
-void Report::addText(const QString &transcript, const qsizetype (&rows)[5],
-                     const std::vector<Session::WordChange> &changes)
-{
-    std::vector<Entry> entries;
-    QHash<QString, size_t> index;
-    std::vector<QByteArray> text;
-    text.reserve(changes.size() * 2);
-    for (const Session::WordChange &change : changes) {
-        auto known = index.constFind(change.entry);
-        if (known == index.constEnd()) {
-            known = index.insert(change.entry, entries.size());
-            entries.push_back(Entry{change.entry, change.name, {}});
+    for (const Change &change : changes.records()) {
+        const Hit hit{change.line + 1, changes.before(change), changes.after(change)};
+        if (!change.byTheList()) {
+            sentenceStarts.push_back(hit);
+            continue;
         }
-        text.push_back(change.before.toUtf8());
-        const QByteArrayView before = text.back();
-        text.push_back(change.after.toUtf8());
-        entries[*known].hits.push_back(Hit{change.line + 1, before, text.back()});
+        Entry &entry = entries[size_t(change.entry)];
+        if (entry.hits.empty()) {
+            entry.text = changes.entryText(change);
+            entry.name = change.why == Change::Why::Name;
+        }
+        entry.hits.push_back(hit);
     }
-    add(transcript, rows, entries);
+    addTranscript(transcript, rows, entries, sentenceStarts);
 }
 
-void Report::add(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries,
-                 const std::vector<Hit> &sentenceStarts)
+void Report::addTranscript(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries,
+                           const std::vector<Hit> &sentenceStarts)
 {
     QByteArray &out = m_transcripts;
     if (!out.isEmpty())

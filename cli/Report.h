@@ -30,10 +30,7 @@ public:
     explicit Report(RiskCheck &risk) : m_risk(risk) {}
 
     void setLeftOut(const QStringList &entries) { m_leftOut = entries; }
-    void addCtm(const QString &transcript, const qsizetype (&rows)[5], const Session &session,
-                const Session::Replacements &done);
-    void addText(const QString &transcript, const qsizetype (&rows)[5],
-                 const std::vector<Session::WordChange> &changes);
+    void add(const QString &transcript, const qsizetype (&rows)[5], const Changes &changes);
     // Through the one atomic writer.
     void write(const QString &fileName) const;
 
@@ -41,17 +38,17 @@ private:
     struct Hit
     {
         qsizetype line;
-        QByteArrayView before; // UTF-8, held by the transcript or `text`
+        QByteArrayView before; // UTF-8, held by the changes' transcript
         QByteArrayView after;
     };
     struct Entry
     {
         QString text;
-        bool name;
+        bool name = false;
         std::vector<Hit> hits;
     };
-    void add(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries,
-             const std::vector<Hit> &sentenceStarts = {});
+    void addTranscript(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries,
+                       const std::vector<Hit> &sentenceStarts);
     void appendNumber(qsizetype n);
 
     RiskCheck &m_risk;

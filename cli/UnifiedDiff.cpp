@@ -19,6 +19,24 @@ QByteArray range(qsizetype start, qsizetype length)
 
 } // namespace
 
+std::vector<ChangedLine> changedLines(const Changes &changes, const std::function<QByteArrayView(qsizetype)> &now)
+{
+    std::vector<ChangedLine> changed;
+    for (const Change &change : changes.records()) {
+        if (!changed.empty() && changed.back().line == change.line)
+            continue;
+        if (now(change.line) != change.lineBefore)
+            changed.push_back({change.line, change.lineBefore.toByteArray()});
+    }
+    // A pass goes through the lines in order; this only makes sure.
+    std::stable_sort(changed.begin(), changed.end(),
+                     [](const ChangedLine &a, const ChangedLine &b) { return a.line < b.line; });
+    changed.erase(std::unique(changed.begin(), changed.end(),
+                              [](const ChangedLine &a, const ChangedLine &b) { return a.line == b.line; }),
+                  changed.end());
+    return changed;
+}
+
 QByteArray unifiedDiff(const QString &name, qsizetype lineCount, const std::function<QByteArrayView(qsizetype)> &now,
                        const std::vector<ChangedLine> &changed, bool lastEndedBefore, bool lastEndsNow)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Changes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -13,6 +15,11 @@ struct ChangedLine
     qsizetype line;
     QByteArray before;
 };
+
+// The lines these changes left different from what they were, in line
+// order, each once (a line of a text may hold several words written, or
+// words written as they stood); `now(i)` is line i as it stands.
+std::vector<ChangedLine> changedLines(const Changes &changes, const std::function<QByteArrayView(qsizetype)> &now);
 
 // The changes as `diff -u` prints them between the text before and after:
 // "--- a/NAME" and "+++ b/NAME", then hunks "@@ -l,n +l,n @@" with three

@@ -36,12 +36,11 @@ Result whole(Session &session, const QString &in, const QString &out, const Sent
         session.openTranscript(in);
         const qsizetype rows01[2] = {session.deWoordenCount(), session.deWoordenU().count()};
         const qsizetype kept = session.selectUniqueWords().size();
-        const Session::Replacements done = session.replaceWords(starts);
+        const Changes done = session.replaceWords(starts);
         if (done.failure)
             std::rethrow_exception(done.failure);
         session.saveTranscript(out, TextFile::Format{false, false});
-        r.rows = {rows01[0], rows01[1], session.deHoofd().count(), kept, qsizetype(done.lines.size()),
-                  qsizetype(done.sentenceStarts.size())};
+        r.rows = {rows01[0], rows01[1], session.deHoofd().count(), kept, done.byTheList(), done.sentenceStarts()};
     });
     r.bytes = TempFolder::read(out);
     r.unique = session.deWoordenU().entries();

@@ -187,15 +187,16 @@ void TestNames::revertPutsLinesBack()
     const QByteArray text = "f 1 0 1 utrecht 1\nf  1 0 1 new 1\nf 1 0 1 york 1\nf 1 0 1 utrecht 1\n";
     session.openTranscript(dir.write(u"t.ctm"_s, text));
     session.selectUniqueWords();
-    const Session::Replacements done = session.replaceWords();
-    QCOMPARE(done.lines.size(), size_t(4));
+    const Changes done = session.replaceWords();
+    const std::vector<Change> &lines = done.records();
+    QCOMPARE(lines.size(), size_t(4));
     // The user unticks the name and the last Utrecht.
-    session.revert({done.lines[1], done.lines[2], done.lines[3]});
+    session.revert({lines[1], lines[2], lines[3]});
     QCOMPARE(session.deCTM().lines().entries(),
              (QStringList{u"f 1 0 1 Utrecht 1"_s, u"f  1 0 1 new 1"_s, u"f 1 0 1 york 1"_s, u"f 1 0 1 utrecht 1"_s}));
     // A second pass sees the lines as they now are.
     session.selectUniqueWords();
-    QCOMPARE(session.replaceWords().lines.size(), size_t(4));
+    QCOMPARE(session.replaceWords().records().size(), size_t(4));
 }
 
 void TestNames::cliLearn()

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using Kind = TextTranscript::Kind;
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void nistRefusesShortLines_data();
     void nistRefusesShortLines();
     void rewrittenLinesAreReported();
+    void changesReadAlikeForEveryFormat_data();
+    void changesReadAlikeForEveryFormat();
 };
 
 void TestTranscriptFormats::wordsOfTheText_data()
@@ -233,7 +236,7 @@ void TestTranscriptFormats::nistLines()
     session.openTranscript(CtmTranscript::read(dir.write(u"t.ctm"_s, text), CtmTranscript::Rules::Nist));
     QCOMPARE(session.deWoordenCount(), words);
     session.selectUniqueWords();
-    const Session::Replacements done = session.replaceWords();
+    const Changes done = session.replaceWords();
     QVERIFY(!done.failure);
     const QString out = dir.path(u"out.ctm"_s);
     session.saveTranscript(out, TextFile::Format{false, false});
@@ -276,14 +279,14 @@ void TestTranscriptFormats::rewrittenLinesAreReported()
     session.readWordList(dir.write(u"list.txt"_s, "Utrecht\n"));
     session.openTranscript(dir.write(u"t.ctm"_s, "f 1 0 1 utrecht 1\nf 1 0 1 en 1\nf  1 0 1 Utrecht 1\n"));
     session.selectUniqueWords();
-    const Session::Replacements done = session.replaceWords();
-    const std::vector<Session::LineChange> &rewritten = done.lines;
+    const Changes done = session.replaceWords();
+    const std::vector<Change> &rewritten = done.records();
     QCOMPARE(rewritten.size(), size_t(2));
     QCOMPARE(rewritten[0].line, 0);
-    QCOMPARE(rewritten[0].beforeText, QByteArrayView("f 1 0 1 utrecht 1"));
+    QCOMPARE(rewritten[0].lineBefore, QByteArrayView("f 1 0 1 utrecht 1"));
     // Rewritten for its blanks only.
     QCOMPARE(rewritten[1].line, 2);
-    QCOMPARE(rewritten[1].beforeText, QByteArrayView("f  1 0 1 Utrecht 1"));
+    QCOMPARE(rewritten[1].lineBefore, QByteArrayView("f  1 0 1 Utrecht 1"));
     QCOMPARE(session.deCTM().lines().utf8At(2), QByteArrayView("f 1 0 1 Utrecht 1"));
 }
 
@@ -301,6 +304,73 @@ void TestTranscriptFormats::namesMatchWithinALine()
     // new york city (3), then "new" ends a line: only york (1), then new york (2).
     QCOMPARE(session.replaceTextWords(t), 6);
     QCOMPARE(t.bytes(), QByteArray("1\n00:00:01,000 --> 00:00:02,000\nin New York City, new\nYork and <i>New York</i>\n"));
+}
+
+// The review, --report and --diff read one record of a change, whatever
+// held the words: the same words give the same records, each line's text
+// before kept for putting it back or showing it.
+void TestTranscriptFormats::changesReadAlikeForEveryFormat_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("kind"); // -1: a CTM
+    QTest::addColumn<QList<qsizetype>>("lines");
+    QTest::addColumn<QByteArray>("lineBefore"); // of the first change
+    QTest::addRow("CTM, a line a word")
+        << QByteArray("f 1 0 1 in 1\nf 1 1 1 new 1\nf 1 2 1 york 1\nf 1 3 1 utrecht 1\nf 1 4 1 UTRECHT 1\n") << -1
+        << QList<qsizetype>{1, 2, 3, 4} << QByteArray("f 1 1 1 new 1");
+    QTest::addRow("SRT, one line")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nin new york utrecht UTRECHT\n") << int(Kind::Srt)
+        << QList<qsizetype>{2, 2, 2, 2} << QByteArray("in new york utrecht UTRECHT");
+    QTest::addRow("STM, one segment")
+        << QByteArray("f A spk 0.0 1.0 in new york utrecht UTRECHT\n") << int(Kind::Stm)
+        << QList<qsizetype>{0, 0, 0, 0} << QByteArray("f A spk 0.0 1.0 in new york utrecht UTRECHT");
+}
+
+void TestTranscriptFormats::changesReadAlikeForEveryFormat()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, kind);
+    QFETCH(QList<qsizetype>, lines);
+    QFETCH(QByteArray, lineBefore);
+    TempFolder dir;
+    Session session;
+    session.readWordList(dir.write(u"list.txt"_s, "Utrecht\nNew York\n"));
+    Changes changes;
+    std::optional<TextTranscript> held;
+    if (kind < 0) {
+        session.openTranscript(dir.write(u"t.ctm"_s, text));
+        session.selectUniqueWords();
+        changes = session.replaceWords();
+    } else {
+        held = fromBytes(text, Kind(kind));
+        session.openText(*held);
+        session.selectUniqueTextWords();
+        session.replaceTextWords(*held, &changes);
+    }
+    struct Seen
+    {
+        QByteArray before, after;
+        Change::Why why;
+        QString entry;
+        bool startsMatch;
+        bool operator==(const Seen &) const = default;
+    };
+    std::vector<Seen> seen;
+    QList<qsizetype> seenLines;
+    for (const Change &change : changes.records()) {
+        seen.push_back(Seen{changes.before(change).toByteArray(), changes.after(change).toByteArray(), change.why,
+                            changes.entryText(change), change.startsMatch});
+        seenLines.append(change.line);
+    }
+    const std::vector<Seen> expected{{"new", "New", Change::Why::Name, u"New York"_s, true},
+                                     {"york", "York", Change::Why::Name, u"New York"_s, false},
+                                     {"utrecht", "Utrecht", Change::Why::Word, u"Utrecht"_s, true},
+                                     {"UTRECHT", "Utrecht", Change::Why::Word, u"Utrecht"_s, true}};
+    QVERIFY(seen == expected);
+    QCOMPARE(seenLines, lines);
+    QCOMPARE(changes.records().front().lineBefore, QByteArrayView(lineBefore));
+    QCOMPARE(changes.byTheList(), 4);
+    QCOMPARE(changes.entryCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTranscriptFormats)

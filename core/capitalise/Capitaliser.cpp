@@ -97,10 +97,11 @@ qsizetype Capitaliser::writeName(WordSource &words, const std::vector<qsizetype>
             for (const QString &word : name.words)
                 utf8.push_back(word.toUtf8());
         }
-        const WordSource::Match match{qint32(name.entry), qint32(length), true};
+        WordSource::Match match{qint32(name.entry), true};
         for (qsizetype j = 0; j < length; ++j) {
             if (m_sentenceStarts)
                 remember(words, first + j, words.spelling(first + j));
+            match.part = qint32(j);
             words.replace(first + j, utf8[size_t(j)], match);
         }
         m_written += length;
@@ -210,7 +211,7 @@ qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
         if (!spelling.isNull()) {
             if (sentences)
                 remember(words, k, id);
-            words.replace(k, spelling, WordSource::Match{entry, 1, false});
+            words.replace(k, spelling, WordSource::Match{entry, false});
             ++m_written;
             continue;
         }
@@ -224,7 +225,7 @@ qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
         const QByteArrayView capital = capitalised(words, id);
         if (capital.isNull())
             continue;
-        words.replace(k, capital, WordSource::Match{-1, 1, false, true});
+        words.replace(k, capital, WordSource::Match{-1, false, true});
         ++m_sentenceStartsWritten;
     }
     return leavePiece(words, held);

@@ -15,13 +15,25 @@
 
 namespace {
 
+Change::Why whyOf(const WordSource::Match &match)
+{
+    return match.sentenceStart ? Change::Why::SentenceStart : match.name ? Change::Why::Name : Change::Why::Word;
+}
+
+// Words and names of the list apart, for a record of the changes.
+qint64 keyOf(const WordSource::Match &match)
+{
+    return match.name ? -qint64(match.entry) - 1 : qint64(match.entry);
+}
+
 // The held transcript as the rules see it: a position a line; each line
 // rewritten is kept as a change of the pass.
 class HeldWords : public WordSource
 {
 public:
-    HeldWords(CtmTranscript &transcript, QChar separator, Session::Replacements &done)
+    HeldWords(CtmTranscript &transcript, QChar separator, const Session &session, Changes &done)
         : m_transcript(transcript)
+        , m_session(session)
         , m_done(done)
         , m_separator(separator)
     {
@@ -44,27 +56,24 @@ public:
     }
     void replace(qsizetype line, QByteArrayView spelling, const Match &match) override
     {
-        const qint32 before = m_transcript.wordOf(line);
-        const qint32 after = m_transcript.addSpelling(spelling);
-        const QByteArrayView beforeText = m_transcript.lines().utf8At(line);
-        m_transcript.replaceWord(line, after, m_separator);
-        if (match.sentenceStart) {
-            m_done.sentenceStarts.push_back(Session::LineChange{line, before, after, beforeText});
-            return;
-        }
-        m_done.lines.push_back(Session::LineChange{line, before, after, beforeText});
-        // A name's match is kept once, at its first word.
-        if (!match.name || m_namePart++ == 0)
-            m_done.matches.push_back(Session::Match{match.entry, match.words, match.name});
-        if (match.name && m_namePart == match.words)
-            m_namePart = 0;
+        Change change;
+        change.line = line;
+        change.before = m_transcript.wordOf(line);
+        change.after = m_transcript.addSpelling(spelling);
+        change.lineBefore = m_transcript.lines().utf8At(line);
+        change.why = whyOf(match);
+        change.startsMatch = match.part == 0;
+        m_transcript.replaceWord(line, change.after, m_separator);
+        m_done.add(change, keyOf(match), [&] {
+            return match.name ? m_session.deHoofd().at(match.entry) : m_session.deWoordenU().at(match.entry);
+        });
     }
 
 private:
     CtmTranscript &m_transcript;
-    Session::Replacements &m_done;
+    const Session &m_session;
+    Changes &m_done;
     QChar m_separator;
-    qint32 m_namePart = 0;
 };
 
 // The words of a text as the rules see them: a position a word, a run a
@@ -74,7 +83,7 @@ class TextWords : public WordSource
 {
 public:
     TextWords(const TextTranscript &transcript, const SortedWordList &spellings, const SortedWordList &deHoofd,
-              std::vector<Session::WordChange> *changes)
+              Changes *changes)
         : m_transcript(transcript)
         , m_spellings(spellings)
         , m_deHoofd(deHoofd)
@@ -95,11 +104,17 @@ public:
     void replace(qsizetype k, QByteArrayView spelling, const Match &match) override
     {
         m_written[size_t(k)] = decodeUtf8(spelling);
-        if (m_changes) {
-            const QString entry = match.name ? m_deHoofd.at(match.entry) : m_spellings.at(match.entry);
-            m_changes->push_back(Session::WordChange{m_transcript.lineOf(k), m_transcript.word(k).toString(),
-                                                         m_written[size_t(k)], entry, match.name});
-        }
+        if (!m_changes)
+            return;
+        Change change;
+        change.line = m_transcript.lineOf(k);
+        change.before = m_changes->keep(m_transcript.word(k).toUtf8());
+        change.after = m_changes->keep(spelling);
+        change.lineBefore = m_transcript.lineAsRead(change.line);
+        change.why = whyOf(match);
+        change.startsMatch = match.part == 0;
+        m_changes->add(change, keyOf(match),
+                       [&] { return match.name ? m_deHoofd.at(match.entry) : m_spellings.at(match.entry); });
     }
 
     // The spelling written over word k, or null.
@@ -109,7 +124,7 @@ private:
     const TextTranscript &m_transcript;
     const SortedWordList &m_spellings;
     const SortedWordList &m_deHoofd;
-    std::vector<Session::WordChange> *m_changes;
+    Changes *m_changes;
     SpellingTable m_table;
     std::vector<qint32> m_ids;
     std::vector<QString> m_written;
@@ -209,10 +224,10 @@ void Session::takeIn(const CtmStream::Outcome &streamed, qsizetype (&rows)[5])
         std::rethrow_exception(streamed.failure);
 }
 
-Session::Replacements Session::replaceWords(const SentenceStarts *sentenceStarts)
+Changes Session::replaceWords(const SentenceStarts *sentenceStarts)
 {
-    Replacements done;
-    HeldWords words(m_deCTM, m_deCTM.separator(), done);
+    Changes done(&m_deCTM.spellings());
+    HeldWords words(m_deCTM, m_deCTM.separator(), *this, done);
     Capitaliser rules(deWoordenU(), Capitaliser::Lookup::Selected, m_deHoofd, *m_names);
     rules.setSentenceStarts(sentenceStarts);
     try {
@@ -239,7 +254,7 @@ void Session::openText(const TextTranscript &text)
     m_textWords.add(text.wordCount(), spellings);
 }
 
-qsizetype Session::replaceTextWords(TextTranscript &text, std::vector<WordChange> *changes) const
+qsizetype Session::replaceTextWords(TextTranscript &text, Changes *changes) const
 {
     Capitaliser rules(m_textWords.unique(), Capitaliser::Lookup::Selected, m_deHoofd, *m_names);
     TextWords words(text, m_textWords.unique(), m_deHoofd, changes);
@@ -251,9 +266,9 @@ qsizetype Session::replaceTextWords(TextTranscript &text, std::vector<WordChange
     });
 }
 
-Session::ProcessedText Session::processText(TextTranscript &text, bool keepChanges)
+Session::Processed Session::processText(TextTranscript &text, bool keepChanges)
 {
-    ProcessedText done;
+    Processed done;
     openText(text);
     done.rows[0] = m_textWords.count();
     done.rows[1] = m_textWords.unique().count();
@@ -292,30 +307,30 @@ Session::Processed Session::process(const CtmFile &file, std::optional<CtmStream
     done.rows[1] = deWoordenU().count();
     done.rows[2] = deHoofd().count();
     done.rows[3] = selectUniqueWords().size();
-    done.replaced = replaceWords(file.sentenceStarts);
-    if (done.replaced.failure)
-        std::rethrow_exception(done.replaced.failure);
-    done.rows[4] = qsizetype(done.replaced.lines.size());
-    done.sentenceStarts = qsizetype(done.replaced.sentenceStarts.size());
+    done.changes = replaceWords(file.sentenceStarts);
+    if (done.changes.failure)
+        std::rethrow_exception(done.changes.failure);
+    done.rows[4] = done.changes.byTheList();
+    done.sentenceStarts = done.changes.sentenceStarts();
     if (!file.output.isEmpty())
         saveTranscript(file.output, file.format);
     return done;
 }
 
-void Session::revert(const std::vector<LineChange> &changes)
+void Session::revert(const std::vector<Change> &changes)
 {
-    for (const LineChange &change : changes)
-        m_deCTM.restoreLine(change.line, change.beforeText, change.before);
+    for (const Change &change : changes)
+        m_deCTM.restoreLine(change.line, change.lineBefore, change.before);
 }
 
-void Session::reapply(const std::vector<LineChange> &changes)
+void Session::reapply(const std::vector<Change> &changes)
 {
     if (changes.empty())
         return;
     // The pass rebuilt each line from the line as it was read, which is how
     // a reverted line stands again: the same fields give the same text.
     const QChar separator = m_deCTM.separator();
-    for (const LineChange &change : changes)
+    for (const Change &change : changes)
         m_deCTM.replaceWord(change.line, change.after, separator);
 }
 
@@ -347,11 +362,6 @@ Session::Context Session::contextOf(qsizetype line, int around)
             break;
     }
     return context;
-}
-
-QString Session::matchText(const Match &match) const
-{
-    return match.name ? m_deHoofd.at(match.entry) : deWoordenU().at(match.entry);
 }
 
 namespace Statistics {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Changes.h"
 #include "CtmStream.h"
 #include "NameList.h"
 #include "SortedWordList.h"
@@ -77,42 +78,16 @@ public:
     // word's spelling from the name. Then every other line whose word
     // deWoordenU holds gets that entry's spelling. A failure (a line of fewer
     // than six fields) stops the pass there; what was done before stays.
-    struct LineChange
-    {
-        qsizetype line;
-        qint32 before; // spelling numbers of deCTM
-        qint32 after;
-        // The line's text before, as UTF-8: it stays where it was as long as
-        // deCTM is this transcript. (The text after may be the same, when
-        // only the blanks or nothing changed.)
-        QByteArrayView beforeText;
-    };
-    struct Match
-    {
-        qint32 entry; // in deWoordenU for a word, in deHoofd for a name
-        qint32 lines; // the lines it rewrote
-        bool name;
-    };
-    struct Replacements
-    {
-        std::vector<LineChange> lines; // in transcript order
-        std::vector<Match> matches;    // in transcript order
-        // Capitals written at sentence starts, when asked for (not the
-        // list's work: no row counts them).
-        std::vector<LineChange> sentenceStarts;
-        std::exception_ptr failure;
-    };
     // `sentenceStarts`, when given, also writes capitals where it says a
-    // sentence starts (see Capitaliser).
-    Replacements replaceWords(const SentenceStarts *sentenceStarts = nullptr);
+    // sentence starts (see Capitaliser). The changes hold deCTM's spellings
+    // and lines: they are valid as long as deCTM is this transcript.
+    Changes replaceWords(const SentenceStarts *sentenceStarts = nullptr);
     // Puts these lines of the last pass back as they were before it (what
     // a user unticks when reviewing the pass).
-    void revert(const std::vector<LineChange> &changes);
+    void revert(const std::vector<Change> &changes);
     // Writes these lines of the last pass again as the pass wrote them (what
     // a user ticks again after unticking it).
-    void reapply(const std::vector<LineChange> &changes);
-    // The text of a match: the word's or the name's spelling.
-    QString matchText(const Match &match) const;
+    void reapply(const std::vector<Change> &changes);
 
     // Where line `line` of the transcript stands: its time (field 2) and the
     // words of up to `around` lines on either side, as they now read, within
@@ -146,23 +121,8 @@ public:
     // Writes the list's names (matched against runs of words within a line)
     // and the kept spellings into the text; returns how many words that was
     // (also those that were spelled right already). `changes`, when given,
-    // gets each word written, with what matched it.
-    struct WordChange
-    {
-        qsizetype line; // of the file, from 0
-        QString before;
-        QString after;
-        QString entry; // the list's word or name that matched
-        bool name;
-    };
-    qsizetype replaceTextWords(TextTranscript &text, std::vector<WordChange> *changes = nullptr) const;
-    // Open, select and replace: the five rows.
-    struct ProcessedText
-    {
-        qsizetype rows[Statistics::rowCount] = {};
-        std::vector<WordChange> changes; // when asked for
-    };
-    ProcessedText processText(TextTranscript &text, bool keepChanges);
+    // gets each word written.
+    qsizetype replaceTextWords(TextTranscript &text, Changes *changes = nullptr) const;
 
     // --- A CTM file opened, processed and saved in one go (velkaro-cli)
 
@@ -185,17 +145,22 @@ public:
     // Streams the file, reading only the list: several may run at once, on
     // other threads, ahead of their turn. Only for a file that streams().
     CtmStream::Outcome stream(const CtmFile &file) const;
-    // Opens, processes and saves the file, streamed or held as streams()
-    // says; `streamed`, when given, is its stream already run. Raises what
-    // failed.
+    // What processing a transcript did: the five rows, the capitals written
+    // at sentence starts, and, when they were kept, the changes.
     struct Processed
     {
         qsizetype rows[Statistics::rowCount] = {};
         qsizetype sentenceStarts = 0;
-        // The held transcript's changes (none when it streamed).
-        Replacements replaced;
+        // None when the transcript streamed, or the text's were not asked for.
+        Changes changes;
     };
+    // Opens, processes and saves the file, streamed or held as streams()
+    // says; `streamed`, when given, is its stream already run. Raises what
+    // failed.
     Processed process(const CtmFile &file, std::optional<CtmStream::Outcome> streamed = std::nullopt);
+    // A text opened, its words selected and replaced; `keepChanges`: the
+    // changes are wanted afterwards.
+    Processed processText(TextTranscript &text, bool keepChanges);
 
     // --- The state
 

@@ -16,17 +16,17 @@
 class WordSource
 {
 public:
-    // What a word was written for: the list entry that matched it, the
-    // number of words it took (more than one for a name), and whether it
-    // was a name. `entry` indexes the list the rules looked single words up
-    // in, or for a name the capital-word list.
+    // What a word was written for: the list entry that matched it, and
+    // whether it was a name. `entry` indexes the list the rules looked
+    // single words up in, or for a name the capital-word list.
     struct Match
     {
         qint32 entry = -1;
-        qint32 words = 1;
         bool name = false;
         // Not the list's work: a capital where a sentence starts.
         bool sentenceStart = false;
+        // Which of the name's words this position holds, from 0.
+        qint32 part = 0;
     };
 
     virtual ~WordSource() = default;

@@ -4,26 +4,32 @@
 
 #include <algorithm>
 
-RiskyReplacements::RiskyReplacements(const Session &session, const Session::Replacements &done, QStringList memo,
-                                     RiskCheck *risk)
+RiskyReplacements::RiskyReplacements(const Changes &done, QStringList memo, RiskCheck *risk)
     : m_memo(std::move(memo))
-    , m_linesRewritten(qsizetype(done.lines.size()))
+    , m_linesRewritten(done.byTheList())
 {
     // Each word entry is judged once, however often it matched: the index
     // of its Entry, or `safe`.
     constexpr qsizetype unjudged = -2;
     constexpr qsizetype safe = -1;
-    std::vector<qsizetype> judged(size_t(session.deWoordenU().count()), unjudged);
-    size_t line = 0;
-    for (size_t m = 0; m < done.matches.size(); ++m) {
-        const Session::Match &match = done.matches[m];
-        const size_t first = line;
-        line += size_t(match.lines);
-        if (!risk || match.name || first >= done.lines.size())
+    std::vector<qsizetype> judged(size_t(done.entryCount()), unjudged);
+    Entry group{sentenceGroupName(), {QStringLiteral("a capital where a sentence starts")}, true, {}, true};
+    group.hits.reserve(size_t(done.sentenceStarts()));
+    // The memo's line of each match: a name's lines share one.
+    size_t match = size_t(-1);
+    for (const Change &change : done.records()) {
+        if (!change.byTheList()) {
+            // No line of the memo: the list did not write them.
+            group.hits.push_back(Hit{size_t(-1), change, true});
             continue;
-        qsizetype &entry = judged[size_t(match.entry)];
+        }
+        if (change.startsMatch)
+            ++match;
+        if (!risk || change.why == Change::Why::Name || !change.startsMatch)
+            continue;
+        qsizetype &entry = judged[size_t(change.entry)];
         if (entry == unjudged) {
-            const QString text = session.matchText(match);
+            const QString text = done.entryText(change);
             QStringList reasons = risk->reasons(text);
             if (reasons.isEmpty()) {
                 entry = safe;
@@ -33,14 +39,9 @@ RiskyReplacements::RiskyReplacements(const Session &session, const Session::Repl
             }
         }
         if (entry >= 0)
-            m_entries[size_t(entry)].hits.push_back(Hit{m, done.lines[first], true});
+            m_entries[size_t(entry)].hits.push_back(Hit{match, change, true});
     }
-    if (!done.sentenceStarts.empty()) {
-        Entry group{sentenceGroupName(), {QStringLiteral("a capital where a sentence starts")}, true, {}, true};
-        group.hits.reserve(done.sentenceStarts.size());
-        // No line of the memo: the list did not write them.
-        for (const Session::LineChange &change : done.sentenceStarts)
-            group.hits.push_back(Hit{size_t(-1), change, true});
+    if (!group.hits.empty()) {
         m_entries.push_back(std::move(group));
         m_sentenceGroup = true;
     }
@@ -113,8 +114,8 @@ void RiskyReplacements::load(Session &session, int around, RiskReview &review, s
 
 bool RiskyReplacements::apply(Session &session, const RiskReview &answer)
 {
-    std::vector<Session::LineChange> putBack;
-    std::vector<Session::LineChange> again;
+    std::vector<Change> putBack;
+    std::vector<Change> again;
     const size_t entries = std::min(m_entries.size(), answer.entries.size());
     for (size_t i = 0; i < entries; ++i) {
         Entry &e = m_entries[i];

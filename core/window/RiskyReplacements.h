@@ -23,7 +23,7 @@ class RiskyReplacements
 public:
     // `memo` is the pass's "Words to be replaced", one line per match.
     // Without a risk check no entry is risky.
-    RiskyReplacements(const Session &session, const Session::Replacements &done, QStringList memo, RiskCheck *risk);
+    RiskyReplacements(const Changes &done, QStringList memo, RiskCheck *risk);
 
     // The risky entries (the sentence-start group aside).
     qsizetype entryCount() const { return qsizetype(m_entries.size()) - (m_sentenceGroup ? 1 : 0); }
@@ -58,7 +58,7 @@ private:
     struct Hit
     {
         size_t match; // its line in the memo
-        Session::LineChange change;
+        Change change;
         bool ticked = true;
     };
     struct Entry

@@ -312,23 +312,16 @@ void VelkaroLogic::ReplaceWords()
     const SentenceStarts *sentenceRule = nullptr;
     if (m_state.sentenceStarts)
         sentenceRule = m_sentenceModel ? &*m_sentenceModel : &pauseRule;
-    const Session::Replacements done = m_session.replaceWords(sentenceRule);
+    const Changes done = m_session.replaceWords(sentenceRule);
 
     // The lines rewritten before a failure are shown, as they would be one
-    // by one: a word's spelling for each line, a name once.
+    // by one: a word's spelling for each line, a name once. The memo's lines
+    // share their entry's text.
     QStringList spellings;
-    spellings.reserve(qsizetype(done.matches.size()));
-    // One text per word entry; the memo's lines share it.
-    std::vector<QString> texts(size_t(m_session.deWoordenU().count()));
-    for (const Session::Match &match : done.matches) {
-        if (match.name) {
-            spellings.append(m_session.matchText(match));
-            continue;
-        }
-        QString &text = texts[size_t(match.entry)];
-        if (text.isNull())
-            text = m_session.matchText(match);
-        spellings.append(text);
+    spellings.reserve(done.byTheList());
+    for (const Change &change : done.records()) {
+        if (change.byTheList() && change.startsMatch)
+            spellings.append(done.entryText(change));
     }
     m_display.appendMemoLines(Memo::meVervangen, spellings);
     // Also when the pass stopped early: the lines it rewrote stay rewritten,
@@ -340,7 +333,7 @@ void VelkaroLogic::ReplaceWords()
     if (done.failure)
         std::rethrow_exception(done.failure);
 
-    m_display.setGridCell(0, 4, number(qsizetype(done.lines.size())));
+    m_display.setGridCell(0, 4, number(done.byTheList()));
     m_display.setGridCell(1, 4, Statistics::description(4));
 }
 
@@ -397,7 +390,7 @@ void VelkaroLogic::forgetRiskyReplacements()
     }
 }
 
-void VelkaroLogic::findRiskyReplacements(const Session::Replacements &done, const QStringList &memo)
+void VelkaroLogic::findRiskyReplacements(const Changes &done, const QStringList &memo)
 {
     m_risky.reset();
     m_riskyPassComplete = !done.failure;
@@ -405,8 +398,8 @@ void VelkaroLogic::findRiskyReplacements(const Session::Replacements &done, cons
     // With neither a word list nor corrected transcripts nothing is risky;
     // the capitals at sentence starts are reviewed all the same.
     const bool judge = risk.hasDictionary() || risk.hasLines();
-    if (judge || !done.sentenceStarts.empty()) {
-        auto found = std::make_unique<RiskyReplacements>(m_session, done, memo, judge ? &risk : nullptr);
+    if (judge || done.sentenceStarts() > 0) {
+        auto found = std::make_unique<RiskyReplacements>(done, memo, judge ? &risk : nullptr);
         if (!found->isEmpty())
             m_risky = std::move(found);
     }

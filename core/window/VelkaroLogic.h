@@ -141,7 +141,7 @@ private:
     void ReadWoordfile(const QString &fileName);
     void SelectUniqueWords();
     void ReplaceWords();
-    void findRiskyReplacements(const Session::Replacements &done, const QStringList &memo);
+    void findRiskyReplacements(const Changes &done, const QStringList &memo);
     void forgetRiskyReplacements();
     void setRiskNote(const QString &text);
     void showRiskyCount();
