@@ -146,34 +146,25 @@ qsizetype CtmStream::skipByteOrderMark() const
 
 bool CtmStream::findWords(Outcome &outcome)
 {
-    // In batches, as CtmTranscript::findWords does: a batch's slots in the
-    // spelling table are fetched into cache before it is looked up, so that
-    // rare words do not each wait for memory in turn.
     m_words.assign(m_lines.size(), WordSource::noWord);
     if (m_keepHeads)
         m_heads.assign(m_lines.size(), CtmLine::Head());
-    constexpr size_t batch = 16;
-    QByteArrayView found[batch];
-    quint64 hashes[batch];
-    for (size_t first = 0; first < m_lines.size(); first += batch) {
-        const size_t count = std::min(batch, m_lines.size() - first);
-        size_t got = 0;
-        try {
-            for (; got < count; ++got) {
-                found[got] = m_ctm.word(m_lines[first + got], &m_decoded[got], true,
-                                        m_keepHeads ? &m_heads[first + got] : nullptr);
-                hashes[got] = SpellingTable::hash(found[got]);
-                m_spellings.prefetch(hashes[got]);
-            }
-        } catch (...) {
-            // The lines before the short one still count.
-            m_shortLine = std::current_exception();
-            outcome.words += qsizetype(first + got);
-        }
-        for (size_t j = 0; j < got; ++j)
-            m_words[first + j] = m_spellings.intern(found[j], hashes[j]);
-        if (m_shortLine)
-            return false;
+    qsizetype numbered = 0;
+    try {
+        m_spellings.internInBatches(
+            qsizetype(m_lines.size()),
+            [this](qsizetype i, QByteArray *decoded) -> std::optional<QByteArrayView> {
+                return m_ctm.word(m_lines[size_t(i)], decoded, true, m_keepHeads ? &m_heads[size_t(i)] : nullptr);
+            },
+            [this, &numbered](qsizetype i, qint32 id) {
+                m_words[size_t(i)] = id;
+                numbered = i + 1;
+            });
+    } catch (...) {
+        // The lines before the short one still count.
+        m_shortLine = std::current_exception();
+        outcome.words += numbered;
+        return false;
     }
     return true;
 }

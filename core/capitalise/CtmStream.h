@@ -138,5 +138,4 @@ private:
 
     CtmLine m_ctm;
     std::string m_rebuilt;
-    QByteArray m_decoded[16];
 };

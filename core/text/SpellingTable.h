@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 // Every distinct spelling of a word met in a transcript, numbered from 0 in
@@ -37,6 +39,18 @@ public:
 #endif
     }
 
+    // Numbers the words of items 0 .. count - 1 in order, a batch at a
+    // time: a batch's words are found and their slots fetched into cache
+    // before any is looked up, so that the look-ups of rare words do not
+    // each wait for memory in turn. `wordOf(i, decoded)` gives item i's
+    // word as UTF-8 (it may keep the bytes in `*decoded`), or nothing for
+    // an item that holds none, and may throw: the items before are numbered
+    // all the same, then the exception goes on. `numbered(i, id)` is told
+    // each number, or noWord.
+    static constexpr qint32 noWord = -1;
+    template<typename WordOf, typename Numbered>
+    void internInBatches(qsizetype count, WordOf wordOf, Numbered numbered);
+
     qsizetype count() const { return qsizetype(m_spellings.size()); }
     // Room for `n` spellings without growing.
     void reserve(qsizetype n);
@@ -67,3 +81,33 @@ private:
 
     BulkMemory::Vector<Slot> m_slots;
 };
+
+template<typename WordOf, typename Numbered>
+void SpellingTable::internInBatches(qsizetype count, WordOf wordOf, Numbered numbered)
+{
+    constexpr int batch = 16;
+    QByteArray decoded[batch];
+    std::optional<QByteArrayView> words[batch];
+    quint64 hashes[batch];
+    for (qsizetype first = 0; first < count; first += batch) {
+        const int size = int(std::min<qsizetype>(batch, count - first));
+        int ready = 0;
+        auto numberReady = [&] {
+            for (int j = 0; j < ready; ++j)
+                numbered(first + j, words[j] ? intern(*words[j], hashes[j]) : noWord);
+        };
+        try {
+            for (; ready < size; ++ready) {
+                words[ready] = wordOf(first + ready, &decoded[ready]);
+                if (!words[ready])
+                    continue;
+                hashes[ready] = hash(*words[ready]);
+                prefetch(hashes[ready]);
+            }
+        } catch (...) {
+            numberReady();
+            throw;
+        }
+        numberReady();
+    }
+}

@@ -44,38 +44,22 @@ CtmTranscript::WordsFound CtmTranscript::findWords()
     // step by step would touch each size of it in turn.
     m_spellings.reserve(std::min<qsizetype>(lineCount / 16, 1 << 16));
 
-    // Lines go in batches: the words of a batch are found and their slots in
-    // the spelling table fetched into cache first, so that the look-ups of
-    // rare words do not each wait for memory in turn.
-    constexpr int batch = 16;
-    QByteArray decoded[batch];
-    QByteArrayView words[batch];
-    quint64 hashes[batch];
-    bool skipped[batch] = {};
-    for (qsizetype first = 0; first < lineCount && !found.failure; first += batch) {
-        const int count = int(std::min<qsizetype>(batch, lineCount - first));
-        int ready = 0;
-        try {
-            for (; ready < count; ++ready) {
-                skipped[ready] = !holdsWord(first + ready);
-                if (skipped[ready])
-                    continue;
-                words[ready] = m_line.word(m_lines.utf8At(first + ready), &decoded[ready]);
-                hashes[ready] = SpellingTable::hash(words[ready]);
-                m_spellings.prefetch(hashes[ready]);
-            }
-        } catch (...) {
-            found.failure = std::current_exception();
-        }
-        for (int j = 0; j < ready; ++j) {
-            if (skipped[j]) {
-                m_lineWords[size_t(first + j)] = noWord;
-                continue;
-            }
-            m_lineWords[size_t(first + j)] = m_spellings.intern(words[j], hashes[j]);
-            ++found.words;
-        }
-        found.lines += ready;
+    try {
+        m_spellings.internInBatches(
+            lineCount,
+            [this](qsizetype i, QByteArray *decoded) -> std::optional<QByteArrayView> {
+                if (!holdsWord(i))
+                    return std::nullopt;
+                return m_line.word(m_lines.utf8At(i), decoded);
+            },
+            [this, &found](qsizetype i, qint32 id) {
+                m_lineWords[size_t(i)] = id == SpellingTable::noWord ? noWord : id;
+                found.words += id == SpellingTable::noWord ? 0 : 1;
+                found.lines = i + 1;
+            });
+    } catch (...) {
+        // The lines before the short one keep their words.
+        found.failure = std::current_exception();
     }
     return found;
 }
