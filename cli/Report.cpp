@@ -130,13 +130,8 @@ void Report::addTranscript(const QString &transcript, const qsizetype (&rows)[5]
         appendStrings(out, why);
         out += ", \"lines\": [";
         for (size_t h = 0; h < entry.hits.size(); ++h) {
-            const Hit &hit = entry.hits[h];
-            out += h ? ", {\"line\": " : "{\"line\": ";
-            appendNumber(hit.line);
-            out += ", \"old\": ";
-            appendString(out, hit.before);
-            out += ", \"new\": ";
-            appendString(out, hit.after);
+            out += h ? ", " : "";
+            appendHit(entry.hits[h]);
             out += '}';
         }
         out += "]}";
@@ -147,18 +142,24 @@ void Report::addTranscript(const QString &transcript, const qsizetype (&rows)[5]
     if (!sentenceStarts.empty()) {
         out += ", \"sentenceStarts\": [";
         for (size_t h = 0; h < sentenceStarts.size(); ++h) {
-            const Hit &hit = sentenceStarts[h];
-            out += h ? ",\n  {\"line\": " : "\n  {\"line\": ";
-            appendNumber(hit.line);
-            out += ", \"old\": ";
-            appendString(out, hit.before);
-            out += ", \"new\": ";
-            appendString(out, hit.after);
+            out += h ? ",\n  " : "\n  ";
+            appendHit(sentenceStarts[h]);
             out += ", \"why\": \"sentence start\"}";
         }
         out += ']';
     }
     out += '}';
+}
+
+// A line's object up to its closing brace, which the caller writes.
+void Report::appendHit(const Hit &hit)
+{
+    m_transcripts += "{\"line\": ";
+    appendNumber(hit.line);
+    m_transcripts += ", \"old\": ";
+    appendString(m_transcripts, hit.before);
+    m_transcripts += ", \"new\": ";
+    appendString(m_transcripts, hit.after);
 }
 
 void Report::appendNumber(qsizetype n)

@@ -49,6 +49,7 @@ private:
     };
     void addTranscript(const QString &transcript, const qsizetype (&rows)[5], const std::vector<Entry> &entries,
                        const std::vector<Hit> &sentenceStarts);
+    void appendHit(const Hit &hit);
     void appendNumber(qsizetype n);
 
     RiskCheck &m_risk;
