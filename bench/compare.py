@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times velkaro-cli against a mawk one-liner, a Python script and cp.
 
-    compare.py --cli PATH --data DIR [--phases PATH] [--window PATH]
+    compare.py --cli PATH --data DIR [--phases PATH] [--window PATH] [--qtcore PATH]
                [--lines N ...] [--repeats R] [--skip CASE ...]
 
 Every case runs its commands in turns (round-robin, R rounds) on the same
@@ -348,6 +348,8 @@ def measure_tiny(args):
     # durably: the difference to the first row is the cost of the save.
     commands["stdout"] = [args.cli, "-w", words, "-o", "-", transcript]
     commands["mawk"] = ["mawk", MAWK, words, transcript]
+    if args.qtcore:
+        commands["qtcore"] = [args.qtcore]
     commands["/bin/true"] = ["/bin/true"]
     stdout_files = {"mawk": out["mawk"], "stdout": out["stdout"]}
     for name, cmd in commands.items():
@@ -362,7 +364,7 @@ def measure_tiny(args):
           f"{args.tiny_repeats} runs taking turns; outputs {'the same as Python' if same else 'DIFFER from Python'}")
     print(f"{'command':>23} | {'wall ms':>8} {'ratio':>6} | {'cpu ms':>7}")
     labels = {"velkaro": "velkaro-cli", "no-sync": "velkaro-cli --no-sync", "stdout": "velkaro-cli -o - > file",
-              "mawk": "mawk > file",
+              "mawk": "mawk > file", "qtcore": "QtCore, doing nothing",
               "/bin/true": "/bin/true (the floor)"}
     for name in commands:
         print(f"{labels[name]:>23} | {1e3 * median[name]:>8.2f} {median[name] / median['mawk']:>6.2f} |"
@@ -377,6 +379,14 @@ def measure_tiny(args):
         if name in commands:
             ok &= target(f"tiny file, {labels[name]} <= 2 x mawk", median[name] / median["mawk"], 2)
             ok &= target(f"tiny file, {labels[name]} <= 5 ms wall", 1e3 * median[name], 5, " ms")
+    if "qtcore" in commands:
+        # Beyond what any QtCore program costs to start: velkaro-cli's own.
+        # Without the durable save, whose wait is the disk's; CPU as well,
+        # which other work on the machine moves less.
+        quick = "no-sync" if "no-sync" in commands else "velkaro"
+        for kind, figures in (("wall", median), ("cpu", cpu)):
+            ok &= target(f"tiny file, {labels[quick]} <= 1.2 x a QtCore program that does nothing ({kind})",
+                         figures[quick] / figures["qtcore"], 1.2)
     return ok
 
 
@@ -506,6 +516,7 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--phases")
     parser.add_argument("--window")
+    parser.add_argument("--qtcore", help="a QtCore program that does nothing, the tiny file's floor")
     parser.add_argument("--data", required=True)
     parser.add_argument("--lines", type=int, nargs="+", default=[100_000, 1_000_000, 4_000_000])
     parser.add_argument("--repeats", type=int, default=5)

@@ -23,7 +23,7 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 status=0
 # shellcheck disable=SC2086
 python3 bench/compare.py --cli "$build_dir/cli/velkaro-cli" --phases "$build_dir/bench/velkaro-phases" \
-  --window "$build_dir/bench/velkaro-window-bench" \
+  --window "$build_dir/bench/velkaro-window-bench" --qtcore "$build_dir/bench/velkaro-qtcore-start" \
   --data "$build_dir/bench-data" --repeats "${REPEATS:-5}" ${LINES:+--lines $LINES} ${SKIP:+--skip $SKIP} \
   ${MANY_REPEATS:+--many-repeats $MANY_REPEATS} ${TINY_REPEATS:+--tiny-repeats $TINY_REPEATS} || status=$?
 
