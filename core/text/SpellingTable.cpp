@@ -93,7 +93,7 @@ qint32 SpellingTable::find(QByteArrayView utf8) const
 void SpellingTable::reserve(qsizetype n)
 {
     m_spellings.reserve(size_t(n));
-    size_t size = m_slots.empty() ? 4096 : m_slots.size();
+    size_t size = m_slots.empty() ? firstSize : m_slots.size();
     while (size < size_t(n) * 2 + 2)
         size *= 2;
     if (size > m_slots.size())
@@ -103,7 +103,7 @@ void SpellingTable::reserve(qsizetype n)
 void SpellingTable::grow(size_t size)
 {
     if (!size)
-        size = m_slots.empty() ? 4096 : m_slots.size() * 2;
+        size = m_slots.empty() ? firstSize : m_slots.size() * 2;
     m_slots.assign(size, Slot{});
     const size_t mask = size - 1;
     for (qint32 id = 0; id < qint32(count()); ++id) {

@@ -61,6 +61,9 @@ public:
 
 private:
     void grow(size_t size = 0);
+    // Small, so that a short file or a few words zero no large table: the
+    // callers that know their input's size reserve() up front.
+    static constexpr size_t firstSize = 64;
 
     BulkMemory::Vector<QByteArrayView> m_spellings;
     BulkMemory::Arena m_bytes;
