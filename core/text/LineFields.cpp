@@ -208,18 +208,27 @@ void LineFields::toUtf8(std::vector<QByteArray> *fields) const
         fields->push_back(f.toUtf8());
 }
 
-void LineFields::appendField(std::string &out, QByteArrayView field)
+bool LineFields::startsWithMark(QByteArrayView utf8)
+{
+    if (utf8.isEmpty() || uchar(utf8.front()) < 0x80)
+        return false;
+    const QString first = QString::fromUtf8(utf8.first(std::min<qsizetype>(utf8.size(), 4)));
+    return !first.isEmpty() && first.front().category() == QChar::Mark_NonSpacing;
+}
+
+bool LineFields::needsQuotes(QByteArrayView field)
 {
     bool quoted = field.isEmpty() || field.front() == '"';
     for (char c : field)
         quoted = quoted || uchar(c) <= 0x20;
-    if (!quoted && uchar(field.front()) >= 0x80) {
-        // A non-spacing mark that starts a field would be dropped with the
-        // blanks before it.
-        const QString first = QString::fromUtf8(field.first(std::min<qsizetype>(field.size(), 4)));
-        quoted = !first.isEmpty() && first.front().category() == QChar::Mark_NonSpacing;
-    }
-    if (!quoted) {
+    // A non-spacing mark that starts a field would be dropped with the
+    // blanks before it.
+    return quoted || startsWithMark(field);
+}
+
+void LineFields::appendField(std::string &out, QByteArrayView field)
+{
+    if (!needsQuotes(field)) {
         out.append(field.data(), size_t(field.size()));
         return;
     }

@@ -64,6 +64,67 @@ void CtmLine::rebuild(QByteArrayView line, char separator, QByteArrayView word, 
     LineFields::join(out, m_fieldBytes, qsizetype(m_fieldBytes.size()), separator, 4, word);
 }
 
+bool CtmLine::splice(QByteArrayView line, char separator, QByteArrayView word, Spliced *parts) const
+{
+    if (LineFields::needsQuotes(word))
+        return false;
+    const auto *begin = reinterpret_cast<const unsigned char *>(line.data());
+    const auto *end = begin + line.size();
+    const auto sep = static_cast<unsigned char>(separator);
+    const unsigned char *p = begin;
+    const unsigned char *wordStart = nullptr;
+    const unsigned char *wordEnd = nullptr;
+    bool highStart = false;
+    int field = 0;
+    if (p == end)
+        return false;
+    while (true) {
+        // At a field's first byte.
+        const unsigned char first = *p;
+        if (first <= 0x20 || first == '"')
+            return false;
+        if (first >= 0x80) {
+            if (LineFields::startsWithMark(QByteArrayView(p, end - p)))
+                return false;
+            highStart = true;
+        }
+        const unsigned char *start = p;
+        while (p < end && *p > 0x20)
+            ++p;
+        if (field == 4) {
+            wordStart = start;
+            wordEnd = p;
+        }
+        ++field;
+        if (p == end)
+            break;
+        // One separator, and a field after it.
+        if (*p != sep || ++p == end || field == LineFields::maxScannedFields)
+            return false;
+    }
+    if (field < m_requiredFields || !wordStart)
+        return false;
+    // A field starting past ASCII sends rebuild() to the full rules, which
+    // decode the line: only well-formed UTF-8 comes back as it was.
+    if (highStart && !line.isValidUtf8())
+        return false;
+    parts->head = QByteArrayView(line.data(), wordStart - begin);
+    parts->tail = QByteArrayView(reinterpret_cast<const char *>(wordEnd), end - wordEnd);
+    return true;
+}
+
+void CtmLine::rewrite(QByteArrayView line, char separator, QByteArrayView word, std::string &out)
+{
+    Spliced parts;
+    if (!splice(line, separator, word, &parts)) {
+        rebuild(line, separator, word, out);
+        return;
+    }
+    out.append(parts.head.data(), size_t(parts.head.size()));
+    out.append(word.data(), size_t(word.size()));
+    out.append(parts.tail.data(), size_t(parts.tail.size()));
+}
+
 // std::from_chars rounds as correctly as QByteArrayView::toDouble and took
 // a fifth of the instructions of a run with sentence starts at 100,000 lines.
 bool CtmLine::seconds(QByteArrayView field, double *value)
