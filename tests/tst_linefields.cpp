@@ -27,6 +27,7 @@ private Q_SLOTS:
     void byteFastPathsAgreeWithSplit_data();
     void byteFastPathsAgreeWithSplit();
     void byteFastPathsAgreeOnRandomLines();
+    void markAtStartAsQtDecodesIt();
     void spliceWritesWhatRebuildWrites_data();
     void spliceWritesWhatRebuildWrites();
     void spliceWritesWhatRebuildWritesOnRandomLines();
@@ -251,6 +252,31 @@ void TestLineFields::byteFastPathsAgreeOnRandomLines()
     }
 }
 
+// Whether a field starts with a non-spacing mark decides its quoting and
+// whether a line can be spliced; it must be what decoding the bytes with Qt
+// says, for every character and for bytes that are no UTF-8.
+void TestLineFields::markAtStartAsQtDecodesIt()
+{
+    auto byQt = [](const QByteArray &utf8) {
+        const QString text = QString::fromUtf8(utf8.first(std::min<qsizetype>(utf8.size(), 4)));
+        return !text.isEmpty() && text.front().category() == QChar::Mark_NonSpacing;
+    };
+    int marks = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 0x3F) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8() + "x";
+        marks += byQt(utf8);
+        QVERIFY2(LineFields::startsWithMark(utf8) == byQt(utf8), QByteArray::number(uint(c), 16).constData());
+    }
+    QVERIFY(marks > 1000);
+    // Sequences cut short, overlong, encoded surrogates, stray continuations.
+    for (const QByteArray &bad : {QByteArray("\xCC"), QByteArray("\xCCx"), QByteArray("\xE0\x8C\x81"),
+                                  QByteArray("\xC0\x81"), QByteArray("\xED\xA0\x80"), QByteArray("\x81\xCC\x81"),
+                                  QByteArray("\xE2\x83"), QByteArray("\xF0\x9D\x85\xA5"), QByteArray("\xFF")})
+        QVERIFY2(LineFields::startsWithMark(bad) == byQt(bad), bad.toPercentEncoding().constData());
+}
+
 namespace {
 
 // What CtmLine::rebuild writes, or an empty optional where it raises.
@@ -277,6 +303,20 @@ bool checkSplice(CtmLine &ctm, const QByteArray &line, char separator, const QBy
         [&] {
             QVERIFY2(expected, where.constData());
             QCOMPARE(parts.head.toByteArray() + word + parts.tail.toByteArray(), QByteArray::fromStdString(*expected));
+        }();
+    }
+    // The same line with bytes after it that may be read, as the stream's
+    // buffer has: what follows the line must not count.
+    for (const char after : {'x', separator}) {
+        const QByteArray padded = line + QByteArray(64, after);
+        CtmLine::Spliced inBuffer;
+        const bool again = ctm.splice(QByteArrayView(padded.constData(), line.size()), separator, word, &inBuffer, true);
+        [&] {
+            QVERIFY2(again == spliced, where.constData());
+            if (spliced) {
+                QCOMPARE(inBuffer.head.size(), parts.head.size());
+                QCOMPARE(inBuffer.tail.size(), parts.tail.size());
+            }
         }();
     }
     std::optional<std::string> rewritten = std::string();
@@ -309,6 +349,8 @@ void TestLineFields::spliceWritesWhatRebuildWrites_data()
                                     << true;
     QTest::addRow("five fields under NIST's rules") << QByteArray("f 1 0.10 0.30 utrecht") << sp << QByteArray("Utrecht")
                                                     << 5 << true;
+    QTest::addRow("64 bytes, the word last under NIST's rules")
+        << QByteArray(QByteArray(40, 'f') + " 1 0.10 0.30 amsterdamse") << sp << QByteArray("Amsterdamse") << 5 << true;
     QTest::addRow("past 64 bytes") << QByteArray(QByteArray(60, 'f') + " 1 0.10 0.30 utrecht 0.99") << sp
                                    << QByteArray("Utrecht") << 6 << true;
     QTest::addRow("quote inside a field") << QByteArray("f 1 0.1 0.3 zo\"n 0.9") << sp << QByteArray("Zo\"n") << 6 << true;

@@ -102,7 +102,7 @@ void CtmStream::replace(qsizetype position, QByteArrayView spelling, const Match
     // Nearly every line already is in the form a rebuilt one takes: the
     // spelling goes straight in between its bytes.
     CtmLine::Spliced parts;
-    if (m_ctm.splice(line, m_separator, spelling, &parts)) {
+    if (m_ctm.splice(line, m_separator, spelling, &parts, true)) {
         put(parts.head, spelling, parts.tail);
     } else {
         m_rebuilt.clear();

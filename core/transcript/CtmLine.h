@@ -52,12 +52,14 @@ public:
     // (and where one starts with a byte from 0x80 on, the line is well-formed
     // UTF-8, which the full splitting rules give back unchanged), and `word`
     // needs no quotes. False for any other line: rebuild() it.
+    // `readable64`: the 64 bytes from the line's start may be read.
     struct Spliced
     {
         QByteArrayView head;
         QByteArrayView tail;
     };
-    bool splice(QByteArrayView line, char separator, QByteArrayView word, Spliced *parts) const;
+    bool splice(QByteArrayView line, char separator, QByteArrayView word, Spliced *parts,
+                bool readable64 = false) const;
     // splice() where it can, else rebuild(): appends the new line to `out`.
     void rewrite(QByteArrayView line, char separator, QByteArrayView word, std::string &out);
 
