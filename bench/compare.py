@@ -2,6 +2,7 @@
 """Times velkaro-cli against a mawk one-liner, a Python script and cp.
 
     compare.py --cli PATH --data DIR [--phases PATH] [--window PATH] [--qtcore PATH]
+               [--floor PATH]
                [--lines N ...] [--repeats R] [--skip CASE ...]
 
 Every case runs its commands in turns (round-robin, R rounds) on the same
@@ -24,6 +25,9 @@ of them alike. The cases, each with its targets printed as "met" or
             one of 10,000 other files
   phases    the core's phases in process (velkaro-phases)
   window    the window offscreen (velkaro-window-bench), with its memory
+  floor     both shapes at 1,000,000 lines: velkaro-cli beside velkaro-floor,
+            the job in plain C++ with ASCII case folding; CPU time, and the
+            instructions a line where valgrind is installed
 
 --skip leaves cases out (a quick run: --skip huge many). The corpus is
 generated into DIR once and kept. Standard library only.
@@ -51,7 +55,7 @@ SHAPES = {
     "short": "short shape: about 27 bytes a line, 30 % of the words are list entries, "
              "a tenth of those with an accented capital",
 }
-CASES = ("check", "scaling", "stdin", "huge", "tiny", "many", "crowded", "phases", "window")
+CASES = ("check", "scaling", "stdin", "huge", "tiny", "many", "crowded", "phases", "window", "floor")
 
 # (name, value, limit, how the value is shown) of every target, for the summary.
 results = []
@@ -511,12 +515,69 @@ def measure_window(args):
     return ok
 
 
+def callgrind_total(cmd):
+    """Instructions of one run under callgrind, counted from the start
+    (--collect-atstart), start-up and the list's reading included."""
+    result = subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=yes",
+                             "--callgrind-out-file=/dev/null"] + cmd,
+                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return int(re.search(r"Collected : (\d+)", result.stderr).group(1))
+
+
+def measure_floor(args, shape, lines=1_000_000):
+    """velkaro-cli (--plain --no-sync: the same output, written the same
+    way) beside velkaro-floor, the job in plain C++ with ASCII case folding:
+    CPU time, and with valgrind the instructions a line. The outputs differ
+    only where velkaro-cli writes a spelling that needs Unicode's case
+    folding to match (a non-ASCII word), which the floor leaves as it was."""
+    transcript, words = generate(args.data, lines, shape)
+    first = transcript.replace(".ctm", "-first.ctm")
+    if not os.path.exists(first):
+        with open(transcript, "rb") as f, open(first, "wb") as out:
+            out.write(f.readline())
+    prefix = "" if shape == "standard" else f"{shape}-"
+    out = {name: os.path.join(args.data, f"out-floor-{prefix}{name}.ctm") for name in ("velkaro", "floor")}
+    cli = [args.cli, "--plain"] + (["--no-sync"] if args.no_sync else []) + ["-w", words, "-o"]
+    commands = {"velkaro": cli + [out["velkaro"], transcript], "floor": [args.floor, words, transcript, out["floor"]]}
+    for cmd in commands.values():
+        run(cmd)
+    median, cpu = take_turns(commands, args.repeats)
+    with open(out["velkaro"], "rb") as a, open(out["floor"], "rb") as b:
+        differing = [(x, y) for x, y in zip(a, b) if x != y]
+    unexplained = [x for x, _ in differing if x.split()[4].isascii()]
+    same_length = os.path.getsize(out["velkaro"]) == os.path.getsize(out["floor"])
+    print(f"{shape} shape, {lines:,} lines: velkaro-cli --plain{' --no-sync' if args.no_sync else ''} beside "
+          f"velkaro-floor; medians of {args.repeats} runs taking turns")
+    print(f"{'':>12} | {'wall':>7} | {'cpu':>7} {'ratio':>6}")
+    for name in commands:
+        print(f"{name:>12} | {median[name]:>6.3f}s | {cpu[name]:>6.3f}s {cpu[name] / cpu['floor']:>6.2f}")
+    print(f"(ratio = CPU time / the floor's) lines that differ: {len(differing):,}, "
+          f"{len(unexplained):,} of them not for a non-ASCII word")
+    if unexplained or not same_length:
+        differences.append(f"floor, {shape} shape")
+    if shutil.which("valgrind"):
+        totals = {name: (callgrind_total(cmd), callgrind_total(cmd[:-1] + [first] if name == "velkaro"
+                                                                    else [args.floor, words, first, out["floor"]]))
+                  for name, cmd in commands.items()}
+        print("instructions (callgrind, counted from the start; the one-line file: start-up and the list):")
+        print(f"{'':>12} | {'total':>14} {'a line':>7} | {'one-line file':>14} | {'a line more':>11}")
+        for name, (total, fixed) in totals.items():
+            print(f"{name:>12} | {total:>14,} {total / lines:>7.0f} | {fixed:>14,} | "
+                  f"{(total - fixed) / (lines - 1):>11.0f}")
+        ratio = (totals["velkaro"][0] - totals["velkaro"][1]) / (totals["floor"][0] - totals["floor"][1])
+        print(f"(a line more: (total - one-line file) / (lines - 1); velkaro-cli's is {ratio:.2f} x the floor's)")
+    else:
+        print("(valgrind is not installed: no instruction counts)")
+    return not unexplained and same_length
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", required=True)
     parser.add_argument("--phases")
     parser.add_argument("--window")
     parser.add_argument("--qtcore", help="a QtCore program that does nothing, the tiny file's floor")
+    parser.add_argument("--floor", help="velkaro-floor, the job in plain C++ with ASCII case folding")
     parser.add_argument("--data", required=True)
     parser.add_argument("--lines", type=int, nargs="+", default=[100_000, 1_000_000, 4_000_000])
     parser.add_argument("--repeats", type=int, default=5)
@@ -592,6 +653,11 @@ def main():
     if "window" in wanted and args.window and os.path.exists(args.window):
         print()
         ok &= measure_window(args)
+
+    if "floor" in wanted and args.floor and os.path.exists(args.floor):
+        for shape in SHAPES:
+            print()
+            ok &= measure_floor(args, shape)
 
     print()
     missed = [r for r in results if not r[1]]

@@ -5,8 +5,10 @@
 # tables of velkaro-cli against mawk, Python and cp on both corpus shapes,
 # the checks, the 16,000,000-line memory, the tiny file, the many files, the
 # crowded output folder, the in-process phases, the window's timings
-# (offscreen, also with 74 % of the lines rewritten) and a sentence model's
-# cost, and every target as met or MISSED. See bench/README.md.
+# (offscreen, also with 74 % of the lines rewritten), velkaro-cli beside a
+# floor program in plain C++ (instructions a line where valgrind is
+# installed) and a sentence model's cost, and every target as met or
+# MISSED. See bench/README.md.
 #
 #   bench/run_bench.sh            # 100,000, 1,000,000 and 4,000,000 lines
 #   REPEATS=3 LINES="100000 1000000" bench/run_bench.sh
@@ -24,6 +26,7 @@ status=0
 # shellcheck disable=SC2086
 python3 bench/compare.py --cli "$build_dir/cli/velkaro-cli" --phases "$build_dir/bench/velkaro-phases" \
   --window "$build_dir/bench/velkaro-window-bench" --qtcore "$build_dir/bench/velkaro-qtcore-start" \
+  --floor "$build_dir/bench/velkaro-floor" \
   --data "$build_dir/bench-data" --repeats "${REPEATS:-5}" ${LINES:+--lines $LINES} ${SKIP:+--skip $SKIP} \
   ${MANY_REPEATS:+--many-repeats $MANY_REPEATS} ${TINY_REPEATS:+--tiny-repeats $TINY_REPEATS} || status=$?
 

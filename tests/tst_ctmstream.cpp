@@ -100,6 +100,12 @@ public:
                 + starts.at(below(int(starts.size()))) + sep + (chance(5) ? "-" : "0.2") + sep + word() + sep + "0.9";
             if (chance(10))
                 line += sep + "extra";
+            // What a rewritten line loses: a blank at its end, a tab among
+            // spaces.
+            if (chance(3))
+                line += ' ';
+            if (chance(3))
+                line.replace(line.indexOf(sep), sep.size(), "\t");
             if (chance(2))
                 line = "f 1 0.5 0.2 kort"; // short of fields
             if (chance(1))
@@ -114,7 +120,8 @@ public:
     QByteArray list()
     {
         static const QList<QByteArray> entries{"New York", "New York City", "York", "Utrecht", "Bank of America",
-                                               "America", "Caf\xC3\xA9", "A B", "Spaced", "de Bank"};
+                                               "America", "Caf\xC3\xA9", "A B", "Spaced", "de Bank",
+                                               "\xC3\x89t\xC3\xA9"};
         QByteArray text;
         for (const QByteArray &e : entries) {
             if (chance(60))

@@ -1,3 +1,4 @@
+#include "CtmLine.h"
 #include "LineFields.h"
 #include "VelkaroError.h"
 
@@ -5,6 +6,8 @@
 #include <QTest>
 
 #include <iterator>
+#include <optional>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,10 @@ private Q_SLOTS:
     void byteFastPathsAgreeWithSplit_data();
     void byteFastPathsAgreeWithSplit();
     void byteFastPathsAgreeOnRandomLines();
+    void markAtStartAsQtDecodesIt();
+    void spliceWritesWhatRebuildWrites_data();
+    void spliceWritesWhatRebuildWrites();
+    void spliceWritesWhatRebuildWritesOnRandomLines();
 };
 
 void TestLineFields::split_data()
@@ -243,6 +250,208 @@ void TestLineFields::byteFastPathsAgreeOnRandomLines()
             return;
         }
     }
+}
+
+// Whether a field starts with a non-spacing mark decides its quoting and
+// whether a line can be spliced; it must be what decoding the bytes with Qt
+// says, for every character and for bytes that are no UTF-8.
+void TestLineFields::markAtStartAsQtDecodesIt()
+{
+    auto byQt = [](const QByteArray &utf8) {
+        const QString text = QString::fromUtf8(utf8.first(std::min<qsizetype>(utf8.size(), 4)));
+        return !text.isEmpty() && text.front().category() == QChar::Mark_NonSpacing;
+    };
+    int marks = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 0x3F) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8() + "x";
+        marks += byQt(utf8);
+        QVERIFY2(LineFields::startsWithMark(utf8) == byQt(utf8), QByteArray::number(uint(c), 16).constData());
+    }
+    QVERIFY(marks > 1000);
+    // Sequences cut short, overlong, encoded surrogates, stray continuations.
+    for (const QByteArray &bad : {QByteArray("\xCC"), QByteArray("\xCCx"), QByteArray("\xE0\x8C\x81"),
+                                  QByteArray("\xC0\x81"), QByteArray("\xED\xA0\x80"), QByteArray("\x81\xCC\x81"),
+                                  QByteArray("\xE2\x83"), QByteArray("\xF0\x9D\x85\xA5"), QByteArray("\xFF")})
+        QVERIFY2(LineFields::startsWithMark(bad) == byQt(bad), bad.toPercentEncoding().constData());
+}
+
+namespace {
+
+// What CtmLine::rebuild writes, or an empty optional where it raises.
+std::optional<std::string> rebuilt(CtmLine &ctm, const QByteArray &line, char separator, const QByteArray &word)
+{
+    std::string out;
+    try {
+        ctm.rebuild(line, separator, word, out);
+    } catch (const VelkaroError &) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// A spliced line must be byte for byte the rebuilt one, and splice-or-rebuild
+// (rewrite) must always be. Returns whether the line was spliced.
+bool checkSplice(CtmLine &ctm, const QByteArray &line, char separator, const QByteArray &word)
+{
+    const std::optional<std::string> expected = rebuilt(ctm, line, separator, word);
+    CtmLine::Spliced parts;
+    const bool spliced = ctm.splice(line, separator, word, &parts);
+    const QByteArray where = "line " + line.toPercentEncoding() + ", word " + word.toPercentEncoding();
+    if (spliced) {
+        [&] {
+            QVERIFY2(expected, where.constData());
+            QCOMPARE(parts.head.toByteArray() + word + parts.tail.toByteArray(), QByteArray::fromStdString(*expected));
+        }();
+    }
+    // The same line with bytes after it that may be read, as the stream's
+    // buffer has: what follows the line must not count.
+    for (const char after : {'x', separator}) {
+        const QByteArray padded = line + QByteArray(64, after);
+        CtmLine::Spliced inBuffer;
+        const bool again = ctm.splice(QByteArrayView(padded.constData(), line.size()), separator, word, &inBuffer, true);
+        [&] {
+            QVERIFY2(again == spliced, where.constData());
+            if (spliced) {
+                QCOMPARE(inBuffer.head.size(), parts.head.size());
+                QCOMPARE(inBuffer.tail.size(), parts.tail.size());
+            }
+        }();
+    }
+    std::optional<std::string> rewritten = std::string();
+    try {
+        ctm.rewrite(line, separator, word, *rewritten);
+    } catch (const VelkaroError &) {
+        rewritten.reset();
+    }
+    [&] { QVERIFY2(rewritten == expected, where.constData()); }();
+    return spliced;
+}
+
+} // namespace
+
+void TestLineFields::spliceWritesWhatRebuildWrites_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<int>("requiredFields");
+    QTest::addColumn<bool>("spliced");
+
+    const char sp = ' ';
+    // Lines already in the rebuilt form.
+    QTest::addRow("six fields") << QByteArray("f 1 0.10 0.30 utrecht 0.99") << sp << QByteArray("Utrecht") << 6 << true;
+    QTest::addRow("tabs in a tab file") << QByteArray("f\t1\t0.10\t0.30\tutrecht\t0.99") << '\t' << QByteArray("Utrecht")
+                                        << 6 << true;
+    QTest::addRow("seven fields") << QByteArray("f 1 0.10 0.30 utrecht 0.99 x") << sp << QByteArray("Utrecht") << 6 << true;
+    QTest::addRow("sixteen fields") << QByteArray("f 1 0.1 0.3 w 0.9 a b c d e f g h i j") << sp << QByteArray("W") << 6
+                                    << true;
+    QTest::addRow("five fields under NIST's rules") << QByteArray("f 1 0.10 0.30 utrecht") << sp << QByteArray("Utrecht")
+                                                    << 5 << true;
+    QTest::addRow("64 bytes, the word last under NIST's rules")
+        << QByteArray(QByteArray(40, 'f') + " 1 0.10 0.30 amsterdamse") << sp << QByteArray("Amsterdamse") << 5 << true;
+    QTest::addRow("past 64 bytes") << QByteArray(QByteArray(60, 'f') + " 1 0.10 0.30 utrecht 0.99") << sp
+                                   << QByteArray("Utrecht") << 6 << true;
+    QTest::addRow("quote inside a field") << QByteArray("f 1 0.1 0.3 zo\"n 0.9") << sp << QByteArray("Zo\"n") << 6 << true;
+    QTest::addRow("accent inside the word") << QByteArray("f 1 0.1 0.3 caf\xC3\xA9 0.9") << sp
+                                            << QByteArray("Caf\xC3\xA9") << 6 << true;
+    QTest::addRow("accent starting the word and the spelling")
+        << QByteArray("f 1 0.1 0.3 \xC3\xA9lan 0.9") << sp << QByteArray("\xC3\x89lan") << 6 << true;
+    QTest::addRow("accent starting another field") << QByteArray("\xC3\xA9 1 0.1 0.3 x 0.9") << sp << QByteArray("X")
+                                                   << 6 << true;
+    QTest::addRow("byte-order mark starting a line") << QByteArray("\xEF\xBB\xBF" "f 1 0.1 0.3 x 0.9") << sp
+                                                     << QByteArray("X") << 6 << true;
+    QTest::addRow("mark inside a field") << QByteArray("f 1 0.1 0.3 e\xCC\x81t 0.9") << sp << QByteArray("X") << 6 << true;
+
+    // Lines that rebuild changes, or rebuilds from the full rules.
+    QTest::addRow("quoted word") << QByteArray("f 1 0.1 0.3 \"new york\" 0.9") << sp << QByteArray("New York") << 6
+                                 << false;
+    QTest::addRow("quoted word, spelling needs none") << QByteArray("f 1 0.1 0.3 \"utrecht\" 0.9") << sp
+                                                      << QByteArray("Utrecht") << 6 << false;
+    QTest::addRow("quote starting a later field") << QByteArray("f 1 0.1 0.3 x \"0.9\"") << sp << QByteArray("X") << 6
+                                                  << false;
+    QTest::addRow("tab in a space file") << QByteArray("f 1\t0.1 0.3 x 0.9") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("space in a tab file") << QByteArray("f\t1\t0.1\t0.3 x\t0.9") << '\t' << QByteArray("X") << 6 << false;
+    QTest::addRow("spaces in a tab file") << QByteArray("f 1 0.1 0.3 x 0.9") << '\t' << QByteArray("X") << 6 << false;
+    QTest::addRow("two blanks") << QByteArray("f 1 0.1  0.3 x 0.9") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("two blanks after the word") << QByteArray("f 1 0.1 0.3 x  0.9") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("trailing blank") << QByteArray("f 1 0.1 0.3 x 0.9 ") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("trailing tab") << QByteArray("f 1 0.1 0.3 x 0.9\t") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("leading blank") << QByteArray(" f 1 0.1 0.3 x 0.9") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("CR at the end") << QByteArray("f 1 0.1 0.3 x 0.9\r") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("CR as a separator") << QByteArray("f 1 0.1 0.3 x\r0.9") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("control character as a separator") << QByteArray("f 1 0.1 0.3\x01x 0.9") << sp << QByteArray("X") << 6
+                                                       << false;
+    QTest::addRow("NUL after the fields") << withNul("f 1 0.1 0.3 x 0.9\0 y") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("spelling with a blank") << QByteArray("f 1 0.1 0.3 newyork 0.9") << sp << QByteArray("New York") << 6
+                                           << false;
+    QTest::addRow("spelling starting with a quote") << QByteArray("f 1 0.1 0.3 x 0.9") << sp << QByteArray("\"X") << 6
+                                                    << false;
+    QTest::addRow("spelling with a tab") << QByteArray("f 1 0.1 0.3 x 0.9") << sp << QByteArray("X\tY") << 6 << false;
+    QTest::addRow("empty spelling") << QByteArray("f 1 0.1 0.3 x 0.9") << sp << QByteArray() << 6 << false;
+    QTest::addRow("spelling starting with a mark") << QByteArray("f 1 0.1 0.3 x 0.9") << sp << QByteArray("\xCC\x81X")
+                                                   << 6 << false;
+    QTest::addRow("mark starting a field") << QByteArray("f 1 0.1 0.3 x \xCC\x81y") << sp << QByteArray("X") << 6
+                                           << false;
+    QTest::addRow("mark starting the line") << QByteArray("\xCC\x81" "f 1 0.1 0.3 x 0.9") << sp << QByteArray("X") << 6
+                                            << false;
+    QTest::addRow("accent starting a field, malformed UTF-8 later")
+        << QByteArray("f 1 0.1 0.3 \xC3\xA9lan 0.9\xFF") << sp << QByteArray("\xC3\x89lan") << 6 << false;
+    QTest::addRow("malformed UTF-8 starting a field") << QByteArray("f 1 0.1 0.3 x \xFF") << sp << QByteArray("X") << 6
+                                                      << false;
+    QTest::addRow("five fields") << QByteArray("f 1 0.1 0.3 x") << sp << QByteArray("X") << 6 << false;
+    QTest::addRow("four fields under NIST's rules") << QByteArray("f 1 0.1 0.3") << sp << QByteArray("X") << 5 << false;
+    QTest::addRow("seventeen fields") << QByteArray("f 1 0.1 0.3 w 0.9 a b c d e f g h i j k") << sp << QByteArray("W")
+                                      << 6 << false;
+    QTest::addRow("empty line") << QByteArray() << sp << QByteArray("X") << 6 << false;
+}
+
+void TestLineFields::spliceWritesWhatRebuildWrites()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(char, separator);
+    QFETCH(QByteArray, word);
+    QFETCH(int, requiredFields);
+    QFETCH(bool, spliced);
+    CtmLine ctm(requiredFields);
+    QCOMPARE(checkSplice(ctm, line, separator, word), spliced);
+}
+
+void TestLineFields::spliceWritesWhatRebuildWritesOnRandomLines()
+{
+    // Mostly lines in the rebuilt form, with now and then what rebuilding
+    // changes: other blanks, quotes, marks, accents, bytes that are no UTF-8.
+    const QByteArray fields[] = {"f",   "1",          "0.5",      "woord",        "caf\xC3\xA9", "\xC3\xA9t\xC3\xA9",
+                                 "a\"b", "\"q r\"",   "\"\"",     "\xCC\x81x",    "x\xCC\x81",   "\xEF\xBB\xBFy",
+                                 "z\xFF", "\xF0\x9F\x98\x80", QByteArray(30, 'l')};
+    const QByteArray words[] = {"Utrecht", "New York", "\xC3\x89t\xC3\xA9", "\"Q", "", "\xCC\x81X", "O\"K", "X\x01"};
+    QRandomGenerator random(20261217);
+    int spliced = 0;
+    const int rounds = 20000;
+    for (int round = 0; round < rounds; ++round) {
+        const char separator = random.bounded(4) ? ' ' : '\t';
+        CtmLine ctm(random.bounded(4) ? 6 : 5);
+        QByteArray line;
+        if (random.bounded(40) == 0)
+            line += ' ';
+        const int count = 3 + random.bounded(16);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) {
+                static const QByteArray others[] = {" ", "\t", "  ", " \t", "\x01", "\r", QByteArray(1, '\0')};
+                line += random.bounded(30) ? QByteArray(1, separator) : others[random.bounded(int(std::size(others)))];
+            }
+            line += random.bounded(3) ? fields[random.bounded(4)] : fields[random.bounded(int(std::size(fields)))];
+        }
+        if (random.bounded(40) == 0)
+            line += separator;
+        const QByteArray word = random.bounded(2) ? words[0] : words[random.bounded(int(std::size(words)))];
+        spliced += checkSplice(ctm, line, separator, word);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // Most lines are meant to splice; a splice that never happens tests nothing.
+    QVERIFY2(spliced > rounds / 10, QByteArray::number(spliced).constData());
 }
 
 QTEST_GUILESS_MAIN(TestLineFields)

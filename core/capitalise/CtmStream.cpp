@@ -67,6 +67,17 @@ bool CtmStream::timesOf(qsizetype position, double *start, double *duration)
     return m_ctm.times(m_lines[size_t(position)], start, duration);
 }
 
+void CtmStream::put(QByteArrayView head, QByteArrayView middle, QByteArrayView tail)
+{
+    if (m_writeFailure || !m_writer)
+        return;
+    try {
+        m_writer->line(head, middle, tail);
+    } catch (...) {
+        m_writeFailure = std::current_exception();
+    }
+}
+
 void CtmStream::put(QByteArrayView line)
 {
     if (m_writeFailure || !m_writer)
@@ -87,9 +98,17 @@ void CtmStream::writeLinesUpTo(qsizetype position)
 void CtmStream::replace(qsizetype position, QByteArrayView spelling, const Match &)
 {
     writeLinesUpTo(position);
-    m_rebuilt.clear();
-    m_ctm.rebuild(m_lines[size_t(position)], m_separator, spelling, m_rebuilt);
-    put(QByteArrayView(m_rebuilt.data(), qsizetype(m_rebuilt.size())));
+    const QByteArrayView line = m_lines[size_t(position)];
+    // Nearly every line already is in the form a rebuilt one takes: the
+    // spelling goes straight in between its bytes.
+    CtmLine::Spliced parts;
+    if (m_ctm.splice(line, m_separator, spelling, &parts, true)) {
+        put(parts.head, spelling, parts.tail);
+    } else {
+        m_rebuilt.clear();
+        m_ctm.rebuild(line, m_separator, spelling, m_rebuilt);
+        put(QByteArrayView(m_rebuilt.data(), qsizetype(m_rebuilt.size())));
+    }
     m_nextToWrite = position + 1;
 }
 

@@ -97,6 +97,7 @@ private:
     qsizetype capitalisePiece(Outcome &outcome, qsizetype end);
     void writeLinesUpTo(qsizetype position);
     void put(QByteArrayView line);
+    void put(QByteArrayView head, QByteArrayView middle, QByteArrayView tail);
     void finish(Outcome &outcome);
 
     const SortedWordList &m_deHoofd;

@@ -174,6 +174,28 @@ void TextFile::LineWriter::line(QByteArrayView utf8)
     append(m_lineBreak.data(), m_lineBreak.size());
 }
 
+void TextFile::LineWriter::line(QByteArrayView head, QByteArrayView middle, QByteArrayView tail)
+{
+    const qsizetype size = head.size() + middle.size() + tail.size();
+    if (size + 2 <= m_chunkSize - m_used) {
+        char *out = m_buffer + m_used;
+        for (QByteArrayView piece : {head, middle, tail}) {
+            if (!piece.isEmpty())
+                std::memcpy(out, piece.data(), size_t(piece.size()));
+            out += piece.size();
+        }
+        if (m_crlf)
+            *out++ = '\r';
+        *out++ = '\n';
+        m_used = out - m_buffer;
+        return;
+    }
+    append(head.data(), head.size());
+    append(middle.data(), middle.size());
+    append(tail.data(), tail.size());
+    append(m_lineBreak.data(), m_lineBreak.size());
+}
+
 void TextFile::LineWriter::line(QStringView s)
 {
     if (s.size() * 3 + 2 > m_chunkSize - m_used) {

@@ -34,6 +34,9 @@ public:
     LineWriter(AtomicFile &file, Format format, qsizetype expected = -1);
     void line(QByteArrayView utf8);
     void line(QStringView s);
+    // One line written from three pieces, so that a line changed in its
+    // middle needs no copy of its own.
+    void line(QByteArrayView head, QByteArrayView middle, QByteArrayView tail);
     // Writes what the chunk holds; call before committing the file.
     void flush();
 

@@ -208,18 +208,38 @@ void LineFields::toUtf8(std::vector<QByteArray> *fields) const
         fields->push_back(f.toUtf8());
 }
 
-void LineFields::appendField(std::string &out, QByteArrayView field)
+bool LineFields::startsWithMark(QByteArrayView utf8)
+{
+    if (utf8.isEmpty() || uchar(utf8.front()) < 0x80)
+        return false;
+    // A letter of two or three bytes, as accented ones are, decoded here
+    // with no string made; anything else as Qt decodes it.
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    auto continues = [&](qsizetype i) { return i < utf8.size() && (p[i] & 0xC0) == 0x80; };
+    if (p[0] >= 0xC2 && p[0] <= 0xDF && continues(1))
+        return QChar::category(char32_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F))) == QChar::Mark_NonSpacing;
+    if (p[0] >= 0xE0 && p[0] <= 0xEF && continues(1) && continues(2)) {
+        const char32_t c = char32_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF))
+            return QChar::category(c) == QChar::Mark_NonSpacing;
+    }
+    const QString first = QString::fromUtf8(utf8.first(std::min<qsizetype>(utf8.size(), 4)));
+    return !first.isEmpty() && first.front().category() == QChar::Mark_NonSpacing;
+}
+
+bool LineFields::needsQuotes(QByteArrayView field)
 {
     bool quoted = field.isEmpty() || field.front() == '"';
     for (char c : field)
         quoted = quoted || uchar(c) <= 0x20;
-    if (!quoted && uchar(field.front()) >= 0x80) {
-        // A non-spacing mark that starts a field would be dropped with the
-        // blanks before it.
-        const QString first = QString::fromUtf8(field.first(std::min<qsizetype>(field.size(), 4)));
-        quoted = !first.isEmpty() && first.front().category() == QChar::Mark_NonSpacing;
-    }
-    if (!quoted) {
+    // A non-spacing mark that starts a field would be dropped with the
+    // blanks before it.
+    return quoted || startsWithMark(field);
+}
+
+void LineFields::appendField(std::string &out, QByteArrayView field)
+{
+    if (!needsQuotes(field)) {
         out.append(field.data(), size_t(field.size()));
         return;
     }

@@ -111,6 +111,13 @@ public:
         }
     }
 
+    // Whether join() writes `field` quoted: it is empty, starts with a quote
+    // or a non-spacing mark, or holds a blank.
+    static bool needsQuotes(QByteArrayView field);
+    // Whether the UTF-8 text starts with a non-spacing mark, which split()
+    // drops where it follows blanks.
+    static bool startsWithMark(QByteArrayView utf8);
+
 private:
     static void appendField(std::string &out, QByteArrayView field);
 

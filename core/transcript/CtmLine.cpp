@@ -3,6 +3,11 @@
 #include "TextLines.h"
 
 #include <charconv>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 void CtmLine::split(QByteArrayView line)
 {
@@ -62,6 +67,121 @@ void CtmLine::rebuild(QByteArrayView line, char separator, QByteArrayView word, 
     split(line);
     deOrde.toUtf8(&m_fieldBytes);
     LineFields::join(out, m_fieldBytes, qsizetype(m_fieldBytes.size()), separator, 4, word);
+}
+
+bool CtmLine::splice(QByteArrayView line, char separator, QByteArrayView word, Spliced *parts, bool readable64) const
+{
+    if (line.isEmpty() || LineFields::needsQuotes(word))
+        return false;
+    const auto *begin = reinterpret_cast<const unsigned char *>(line.data());
+    const auto *end = begin + line.size();
+    const auto sep = static_cast<unsigned char>(separator);
+    const unsigned char *wordStart = nullptr;
+    const unsigned char *wordEnd = nullptr;
+    // Whether a field starts with a byte from 0x80 on: the full rules then
+    // decide, which give the line back only where it is well-formed UTF-8
+    // and no field starts with a non-spacing mark.
+    bool highStart = false;
+    int fields = 0;
+#ifdef __SSE2__
+    if (line.size() <= 64) {
+        // As LineFields::scan: the line's bytes classified into bit masks.
+        alignas(16) unsigned char copy[64];
+        const unsigned char *bytes = begin;
+        if (!readable64) {
+            std::memset(copy, ' ', sizeof copy);
+            std::memcpy(copy, begin, size_t(line.size()));
+            bytes = copy;
+        }
+        quint64 blank = 0;
+        quint64 separators = 0;
+        quint64 high = 0;
+        quint64 quote = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
+            const quint64 h = quint32(_mm_movemask_epi8(v));
+            // A signed compare: bytes from 0x80 on count as below 0x21 too.
+            const quint64 b = quint32(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21))));
+            const quint64 s = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(sep)))));
+            const quint64 q = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+            blank |= (b & ~h) << (16 * k);
+            separators |= s << (16 * k);
+            high |= h << (16 * k);
+            quote |= q << (16 * k);
+        }
+        const int size = int(line.size());
+        const quint64 inside = size == 64 ? ~quint64(0) : (quint64(1) << size) - 1;
+        blank &= inside;
+        // Every blank a separator, none first or last, no two together.
+        if (blank != (separators & inside) || (blank & 1) || ((blank >> (size - 1)) & 1) || (blank & (blank >> 1)))
+            return false;
+        quint64 starts = inside & ~blank & ((blank << 1) | 1);
+        if (starts & quote)
+            return false;
+        fields = qPopulationCount(starts);
+        if (fields < m_requiredFields || fields < 5 || fields > LineFields::maxScannedFields)
+            return false;
+        quint64 highStarts = starts & high;
+        highStart = highStarts != 0;
+        for (; highStarts; highStarts &= highStarts - 1) {
+            if (LineFields::startsWithMark(line.sliced(qCountTrailingZeroBits(highStarts))))
+                return false;
+        }
+        for (int i = 0; i < 4; ++i)
+            starts &= starts - 1;
+        const int at = qCountTrailingZeroBits(starts);
+        const quint64 after = blank & (~quint64(0) << at);
+        wordStart = begin + at;
+        wordEnd = after ? begin + qCountTrailingZeroBits(after) : end;
+    } else
+#endif
+    {
+        Q_UNUSED(readable64);
+        const unsigned char *p = begin;
+        while (true) {
+            // At a field's first byte.
+            const unsigned char first = *p;
+            if (first <= 0x20 || first == '"')
+                return false;
+            if (first >= 0x80) {
+                if (LineFields::startsWithMark(QByteArrayView(p, end - p)))
+                    return false;
+                highStart = true;
+            }
+            const unsigned char *start = p;
+            while (p < end && *p > 0x20)
+                ++p;
+            if (fields == 4) {
+                wordStart = start;
+                wordEnd = p;
+            }
+            ++fields;
+            if (p == end)
+                break;
+            // One separator, and a field after it.
+            if (*p != sep || ++p == end || fields == LineFields::maxScannedFields)
+                return false;
+        }
+        if (fields < m_requiredFields || !wordStart)
+            return false;
+    }
+    if (highStart && !line.isValidUtf8())
+        return false;
+    parts->head = QByteArrayView(line.data(), wordStart - begin);
+    parts->tail = QByteArrayView(reinterpret_cast<const char *>(wordEnd), end - wordEnd);
+    return true;
+}
+
+void CtmLine::rewrite(QByteArrayView line, char separator, QByteArrayView word, std::string &out)
+{
+    Spliced parts;
+    if (!splice(line, separator, word, &parts)) {
+        rebuild(line, separator, word, out);
+        return;
+    }
+    out.append(parts.head.data(), size_t(parts.head.size()));
+    out.append(word.data(), size_t(word.size()));
+    out.append(parts.tail.data(), size_t(parts.tail.size()));
 }
 
 // std::from_chars rounds as correctly as QByteArrayView::toDouble and took

@@ -43,6 +43,25 @@ public:
     // Appends to `out` the line's fields joined by single `separator`s, with
     // field 4 replaced by `word` (see LineFields::join).
     void rebuild(QByteArrayView line, char separator, QByteArrayView word, std::string &out);
+    // The same line as the bytes before field 4 and those after it, to be
+    // written around `word` with no rebuilding, where that gives exactly what
+    // rebuild() writes: the line already is its fields joined by single
+    // `separator`s (nothing before the first or after the last, no other
+    // byte up to 20, no NUL), has the fields required and at most the ones a
+    // scan holds, none of them starts with a quote or a non-spacing mark
+    // (and where one starts with a byte from 0x80 on, the line is well-formed
+    // UTF-8, which the full splitting rules give back unchanged), and `word`
+    // needs no quotes. False for any other line: rebuild() it.
+    // `readable64`: the 64 bytes from the line's start may be read.
+    struct Spliced
+    {
+        QByteArrayView head;
+        QByteArrayView tail;
+    };
+    bool splice(QByteArrayView line, char separator, QByteArrayView word, Spliced *parts,
+                bool readable64 = false) const;
+    // splice() where it can, else rebuild(): appends the new line to `out`.
+    void rewrite(QByteArrayView line, char separator, QByteArrayView word, std::string &out);
 
     // The fields of the line being handled, when it needed the full rules.
     LineFields deOrde;

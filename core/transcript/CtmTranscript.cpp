@@ -87,7 +87,7 @@ bool CtmTranscript::sameFileAndChannel(qsizetype a, qsizetype b)
 void CtmTranscript::replaceWord(qsizetype i, qint32 spelling, QChar separator)
 {
     m_rebuilt.clear();
-    m_line.rebuild(m_lines.utf8At(i), char(separator.unicode()), m_spellings.utf8(spelling), m_rebuilt);
+    m_line.rewrite(m_lines.utf8At(i), char(separator.unicode()), m_spellings.utf8(spelling), m_rebuilt);
     m_lines.replaceUtf8(i, QByteArrayView(m_rebuilt.data(), qsizetype(m_rebuilt.size())));
     // Joined fields split back into themselves, so the word is known.
     m_lineWords[size_t(i)] = spelling;
