@@ -43,28 +43,63 @@ CtmStream::CtmStream(const SortedWordList &deHoofd, const NameList &names, const
     , m_capitaliser(deHoofd, Capitaliser::Lookup::WholeList, deHoofd, names)
 {
     m_capitaliser.setSentenceStarts(sentenceStarts);
-    m_keepHeads = sentenceStarts != nullptr;
+    m_keepTimes = sentenceStarts != nullptr;
 }
 
 CtmStream::~CtmStream() = default;
 
+namespace {
+
+bool sameBytes(QByteArrayView x, QByteArrayView y)
+{
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+}
+
+} // namespace
+
 bool CtmStream::sameRun(qsizetype a, qsizetype b)
 {
-    if (m_keepHeads && m_heads[size_t(a)].known() && m_heads[size_t(b)].known()) {
-        const CtmLine::Head &first = m_heads[size_t(a)];
-        const CtmLine::Head &second = m_heads[size_t(b)];
-        return first.fields[0] == second.fields[0] && first.fields[1] == second.fields[1];
+    if (m_keepTimes) {
+        const qint32 first = m_timing[size_t(a)].run;
+        const qint32 second = m_timing[size_t(b)].run;
+        if (first >= 0 && second >= 0) {
+            // Asked of every word: one number compared, mostly.
+            if (first == second)
+                return true;
+            const auto &x = m_runs[size_t(first)];
+            const auto &y = m_runs[size_t(second)];
+            return sameBytes(x.first, y.first) && sameBytes(x.second, y.second);
+        }
     }
     return m_ctm.sameFileAndChannel(m_lines[size_t(a)], m_lines[size_t(b)]);
 }
 
 bool CtmStream::timesOf(qsizetype position, double *start, double *duration)
 {
-    if (m_keepHeads && m_heads[size_t(position)].known()) {
-        const CtmLine::Head &head = m_heads[size_t(position)];
-        return CtmLine::seconds(head.fields[2], start) && CtmLine::seconds(head.fields[3], duration);
+    if (m_keepTimes && m_timing[size_t(position)].run >= 0) {
+        const Timing &t = m_timing[size_t(position)];
+        *start = t.start;
+        *duration = t.duration;
+        return t.timed;
     }
     return m_ctm.times(m_lines[size_t(position)], start, duration);
+}
+
+void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
+{
+    Timing &t = m_timing[position];
+    t.start = head.start;
+    t.duration = head.duration;
+    t.timed = head.timed;
+    if (!head.known) {
+        t.run = -1;
+        return;
+    }
+    // A line joins the run of the line before when it names the same file
+    // and channel, so that one number tells a run.
+    if (m_runs.empty() || !sameBytes(m_runs.back().first, head.file) || !sameBytes(m_runs.back().second, head.channel))
+        m_runs.emplace_back(head.file, head.channel);
+    t.run = qint32(m_runs.size() - 1);
 }
 
 void CtmStream::put(QByteArrayView line)
@@ -150,8 +185,10 @@ bool CtmStream::findWords(Outcome &outcome)
     // spelling table are fetched into cache before it is looked up, so that
     // rare words do not each wait for memory in turn.
     m_words.assign(m_lines.size(), WordSource::noWord);
-    if (m_keepHeads)
-        m_heads.assign(m_lines.size(), CtmLine::Head());
+    if (m_keepTimes) {
+        m_timing.resize(m_lines.size());
+        m_runs.clear();
+    }
     constexpr size_t batch = 16;
     QByteArrayView found[batch];
     quint64 hashes[batch];
@@ -160,8 +197,13 @@ bool CtmStream::findWords(Outcome &outcome)
         size_t got = 0;
         try {
             for (; got < count; ++got) {
-                found[got] = m_ctm.word(m_lines[first + got], &m_decoded[got], true,
-                                        m_keepHeads ? &m_heads[first + got] : nullptr);
+                if (m_keepTimes) {
+                    CtmLine::Head head;
+                    found[got] = m_ctm.word(m_lines[first + got], &m_decoded[got], true, &head);
+                    keepTiming(first + got, head);
+                } else {
+                    found[got] = m_ctm.word(m_lines[first + got], &m_decoded[got], true);
+                }
                 hashes[got] = SpellingTable::hash(found[got]);
                 m_spellings.prefetch(hashes[got]);
             }

@@ -125,10 +125,22 @@ private:
     // write.
     BulkMemory::Vector<QByteArrayView> m_lines;
     std::vector<qint32> m_words;
-    // With sentence starts: each line's first four fields as the word's
-    // scan found them, so that neighbours and times cost no second scan.
-    bool m_keepHeads = false;
-    std::vector<CtmLine::Head> m_heads;
+    // With sentence starts: each line's times and run as the scan that
+    // found its word read them, so that neighbours and times cost no second
+    // scan. `run` numbers the piece's runs of lines of one file and channel
+    // in turn (-1: the line needed the full rules); m_runs holds each run's
+    // file and channel.
+    struct Timing
+    {
+        double start;
+        double duration;
+        qint32 run;
+        bool timed;
+    };
+    bool m_keepTimes = false;
+    std::vector<Timing> m_timing;
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> m_runs;
+    void keepTiming(size_t position, const CtmLine::Head &head);
     qsizetype m_nextToWrite = 0;
     char m_separator = ' ';
     bool m_separatorKnown = false;

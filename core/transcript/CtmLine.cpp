@@ -18,11 +18,15 @@ QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool read
 {
     LineFields::Scanned fields;
     if (LineFields::scan<LineFields::wordFields>(line, &fields, readable64) && fields.count() >= m_requiredFields) {
-        if (head) {
-            for (int i = 0; i < 4; ++i)
-                head->fields[i] = fields[i];
-        }
-        return fields[4];
+        if (!head)
+            return fields[4];
+        QByteArrayView five[5];
+        fields.first(5, five);
+        head->file = five[0];
+        head->channel = five[1];
+        head->timed = seconds(five[2], &head->start) && seconds(five[3], &head->duration);
+        head->known = true;
+        return five[4];
     }
     if (head)
         *head = Head();
@@ -64,9 +68,10 @@ void CtmLine::rebuild(QByteArrayView line, char separator, QByteArrayView word, 
     LineFields::join(out, m_fieldBytes, qsizetype(m_fieldBytes.size()), separator, 4, word);
 }
 
-// std::from_chars rounds as correctly as QByteArrayView::toDouble and took
-// a fifth of the instructions of a run with sentence starts at 100,000 lines.
-bool CtmLine::seconds(QByteArrayView field, double *value)
+// Every word's two times are read with sentence starts on: the plain
+// decimals a recogniser writes take plainDecimal's few instructions; the
+// rest std::from_chars, which rounds as correctly as QByteArrayView::toDouble.
+bool CtmLine::otherSeconds(QByteArrayView field, double *value)
 {
     if (field.startsWith('+'))
         field = field.sliced(1);
