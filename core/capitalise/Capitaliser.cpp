@@ -23,8 +23,6 @@ void Capitaliser::growTo(qsizetype spellingCount)
     m_nameStarts.resize(size_t(spellingCount), nullptr);
     if (m_sentenceStarts) {
         m_sentenceEntry.resize(size_t(spellingCount));
-        m_capitalised.resize(size_t(spellingCount));
-        m_capitalisedMade.resize(size_t(spellingCount), 0);
     }
 }
 
@@ -106,18 +104,16 @@ qsizetype Capitaliser::writeName(WordSource &words, const std::vector<qsizetype>
     return 0;
 }
 
-SentenceStarts::Word Capitaliser::timedWord(WordSource &words, qsizetype position, qint32 id)
+void Capitaliser::timedWord(WordSource &words, qsizetype position, qint32 id, SentenceStarts::Word *word)
 {
     if (size_t(id) >= m_sentenceEntry.size())
         growTo(words.spellingCount());
-    SentenceStarts::Word word;
     // The rule needs no text where it has the entry.
     SentenceStarts::Entry &entry = m_sentenceEntry[size_t(id)];
     if (entry.key == 0)
         entry = m_sentenceStarts->entryOf(words.spellingText(id));
-    word.entry = entry;
-    word.timed = words.timesOf(position, &word.start, &word.duration);
-    return word;
+    word->entry = entry;
+    word->timed = words.timesOf(position, &word->start, &word->duration);
 }
 
 void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizetype held)
@@ -147,13 +143,13 @@ void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizet
     while (earlier >= 0 && (earlierId = spellingIfAny(words, earlier)) == WordSource::noWord)
         --earlier;
     if (earlier >= 0) {
-        *before = timedWord(words, earlier, earlierId);
+        timedWord(words, earlier, earlierId, before);
         hasBefore = words.sameRun(earlier, k);
     } else if (m_previous.held) {
         *before = m_previous.word;
         hasBefore = m_previous.run == words.runOf(k);
     }
-    *here = timedWord(words, k, id);
+    timedWord(words, k, id, here);
     while (true) {
         // The last word of the piece waits for the next one, which holds
         // the word after it.
@@ -163,7 +159,7 @@ void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizet
         const qsizetype next = wordFrom(k + 1, &nextId);
         bool hasAfter = false;
         if (next < held) {
-            *after = timedWord(words, next, nextId);
+            timedWord(words, next, nextId, after);
             hasAfter = words.sameRun(k, next);
         }
         m_startsHere[size_t(k)] =
@@ -181,18 +177,16 @@ void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizet
 
 QByteArrayView Capitaliser::capitalised(WordSource &words, qint32 id)
 {
-    if (size_t(id) >= m_capitalisedMade.size())
-        growTo(words.spellingCount());
-    if (!m_capitalisedMade[size_t(id)]) {
-        m_capitalisedMade[size_t(id)] = 1;
+    const auto [made, isNew] = m_capitalised.try_emplace(id);
+    if (isNew) {
         QString text = decodeUtf8(words.spellingText(id));
         // "'cause" and "<unk>" have no first letter to raise.
         if (!text.isEmpty() && text.at(0).isLower() && !text.at(0).isSurrogate()) {
             text[0] = text.at(0).toUpper();
-            m_capitalised[size_t(id)] = text.toUtf8();
+            made->second = text.toUtf8();
         }
     }
-    return m_capitalised[size_t(id)];
+    return made->second;
 }
 
 qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
@@ -255,7 +249,7 @@ qsizetype Capitaliser::leavePiece(WordSource &words, qsizetype settled)
             if (id == WordSource::noWord)
                 continue;
             m_previous.held = true;
-            m_previous.word = timedWord(words, p, id);
+            timedWord(words, p, id, &m_previous.word);
             m_previous.run = words.runOf(p);
             break;
         }

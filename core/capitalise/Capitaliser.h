@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class NameList;
@@ -89,8 +90,9 @@ private:
     static qint32 spellingIfAny(WordSource &words, qsizetype position);
     void growTo(qsizetype spellingCount);
 
-    // The word at `position` as the sentence-start rule sees it.
-    SentenceStarts::Word timedWord(WordSource &words, qsizetype position, qint32 id);
+    // The word at `position` as the sentence-start rule sees it (its text
+    // left as it was: the entry stands for it).
+    void timedWord(WordSource &words, qsizetype position, qint32 id, SentenceStarts::Word *word);
     // Whether a sentence starts, for every word at a position from `from`
     // on (m_startsHere), but for the piece's last while more is to come.
     void decideSentenceStarts(WordSource &words, qsizetype from, qsizetype held);
@@ -126,11 +128,11 @@ private:
     std::vector<qint32> m_entry;
     std::vector<QByteArray> m_entrySpelling;
     std::vector<const std::vector<qsizetype> *> m_nameStarts;
-    // Per spelling, for sentence starts: what the rule knows of it, and the
-    // spelling with a capital first letter (null: none; unset: not made).
+    // Per spelling, for sentence starts: what the rule knows of it.
     std::vector<SentenceStarts::Entry> m_sentenceEntry;
-    std::vector<QByteArray> m_capitalised;
-    std::vector<char> m_capitalisedMade;
+    // The spellings that started a sentence, with a capital first letter
+    // (null: none): few, so not a slot for every spelling.
+    std::unordered_map<qint32, QByteArray> m_capitalised;
     // Each name's words as UTF-8, made when a name is first written.
     std::vector<std::vector<QByteArray>> m_nameWords;
 };

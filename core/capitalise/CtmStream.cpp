@@ -85,7 +85,7 @@ bool CtmStream::timesOf(qsizetype position, double *start, double *duration)
     return m_ctm.times(m_lines[size_t(position)], start, duration);
 }
 
-void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
+inline void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
 {
     Timing &t = m_timing[position];
     t.start = head.start;
@@ -96,9 +96,16 @@ void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
         return;
     }
     // A line joins the run of the line before when it names the same file
-    // and channel, so that one number tells a run.
-    if (m_runs.empty() || !sameBytes(m_runs.back().first, head.file) || !sameBytes(m_runs.back().second, head.channel))
-        m_runs.emplace_back(head.file, head.channel);
+    // and channel, so that one number tells a run. Mostly the bytes from the
+    // file to the channel's end are those of the line before, blanks and
+    // all: one comparison.
+    const QByteArrayView span(head.file.data(), head.channel.data() + head.channel.size() - head.file.data());
+    if (span.size() != m_runSpan.size() || std::memcmp(span.data(), m_runSpan.data(), size_t(span.size())) != 0) {
+        if (m_runs.empty() || !sameBytes(m_runs.back().first, head.file)
+            || !sameBytes(m_runs.back().second, head.channel))
+            m_runs.emplace_back(head.file, head.channel);
+        m_runSpan = span;
+    }
     t.run = qint32(m_runs.size() - 1);
 }
 
@@ -188,6 +195,7 @@ bool CtmStream::findWords(Outcome &outcome)
     if (m_keepTimes) {
         m_timing.resize(m_lines.size());
         m_runs.clear();
+        m_runSpan = QByteArrayView();
     }
     constexpr size_t batch = 16;
     QByteArrayView found[batch];

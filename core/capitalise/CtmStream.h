@@ -140,6 +140,7 @@ private:
     bool m_keepTimes = false;
     std::vector<Timing> m_timing;
     std::vector<std::pair<QByteArrayView, QByteArrayView>> m_runs;
+    QByteArrayView m_runSpan; // the last line's bytes from its file to its channel's end
     void keepTiming(size_t position, const CtmLine::Head &head);
     qsizetype m_nextToWrite = 0;
     char m_separator = ' ';

@@ -24,7 +24,15 @@ QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool read
         fields.first(5, five);
         head->file = five[0];
         head->channel = five[1];
-        head->timed = seconds(five[2], &head->start) && seconds(five[3], &head->duration);
+        // Where the 8 bytes from a time's start lie within the 64 that may
+        // be read, they are read at once.
+        auto time = [&](QByteArrayView field, double *value) {
+            if (readable64 && field.size() <= 8 && field.data() + 8 <= line.data() + 64
+                && plainDecimalIn8(field.data(), field.size(), value))
+                return true;
+            return seconds(field, value);
+        };
+        head->timed = time(five[2], &head->start) && time(five[3], &head->duration);
         head->known = true;
         return five[4];
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -25,16 +26,17 @@ struct Hasher
     }
     void addFolded(QByteArrayView word)
     {
+        const std::uint64_t before = h;
         for (char c : word) {
             if (uchar(c) >= 0x80) {
-                // Rare in a CTM: fold the whole word by Unicode rules.
+                // Rare in a CTM: the whole word folded by Unicode rules.
+                h = before;
                 for (char f : SentenceStarts::fold(word))
                     add(uchar(f));
                 return;
             }
-        }
-        for (char c : word)
             add(uchar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+        }
     }
     std::uint64_t done() const
     {
@@ -129,6 +131,20 @@ bool asciiBlank(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The kind a feature line starts with, or null.
+const SentenceModel::Kind *featureKind(QByteArrayView name)
+{
+    using Kind = SentenceModel::Kind;
+    static const Kind kinds[] = {Kind::Previous, Kind::Current, Kind::Next, Kind::PreviousPair, Kind::NextPair};
+    static const qsizetype sizes[] = {8, 4, 4, 13, 9};
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        if (sizes[i] == name.size()
+            && std::memcmp(SentenceModel::kindName(kinds[i]), name.data(), size_t(name.size())) == 0)
+            return &kinds[i];
+    }
+    return nullptr;
+}
+
 // Reads a model file from its bytes, as the lines of a QString would be read
 // (trimmed, split at spaces, numbers as QStringView::toDouble reads them),
 // with no string made for a line in the usual case: a model holds tens of
@@ -184,20 +200,27 @@ void readModel(const QString &fileName, SentenceModel &model, OnFeature &&featur
             continue;
         }
         fields.clear();
-        for (qsizetype from = 0; from < line.size();) {
-            qsizetype to = line.indexOf(' ', from);
-            if (to < 0)
-                to = line.size();
-            if (to > from)
-                fields.append(line.sliced(from, to - from));
-            from = to + 1;
+        const char *const end = line.data() + line.size();
+        for (const char *p = line.data(); p != end;) {
+            const char *const start = p;
+            while (p != end && *p != ' ')
+                ++p;
+            if (p != start)
+                fields.append(QByteArrayView(start, p - start));
+            while (p != end && *p == ' ')
+                ++p;
         }
         const QByteArrayView name = fields.first();
         auto expect = [&](qsizetype count) {
             if (fields.size() != count)
                 throw bad(QStringLiteral("should hold %1 fields for \"%2\"").arg(count).arg(decodeUtf8(name)));
         };
-        if (name == "threshold") {
+        // Feature lines first: nearly every line is one.
+        if (const Kind *kind = featureKind(name)) {
+            const bool pair = *kind == Kind::PreviousPair || *kind == Kind::NextPair;
+            expect(pair ? 4 : 3);
+            feature(*kind, fields[1], pair ? fields[2] : QByteArrayView(), toNumber(fields.back()));
+        } else if (name == "threshold") {
             expect(2);
             model.threshold = toNumber(fields[1]);
         } else if (name == "prior") {
@@ -219,15 +242,7 @@ void readModel(const QString &fileName, SentenceModel &model, OnFeature &&featur
                 sawWeights = true;
             }
         } else {
-            static const Kind kinds[] = {Kind::Previous, Kind::Current, Kind::Next, Kind::PreviousPair,
-                                         Kind::NextPair};
-            const Kind *kind = std::find_if(std::begin(kinds), std::end(kinds),
-                                            [&](Kind k) { return name == SentenceModel::kindName(k); });
-            if (kind == std::end(kinds))
-                throw bad(QStringLiteral("starts with \"%1\", which a model does not hold").arg(decodeUtf8(name)));
-            const bool pair = *kind == Kind::PreviousPair || *kind == Kind::NextPair;
-            expect(pair ? 4 : 3);
-            feature(*kind, fields[1], pair ? fields[2] : QByteArrayView(), toNumber(fields.back()));
+            throw bad(QStringLiteral("starts with \"%1\", which a model does not hold").arg(decodeUtf8(name)));
         }
     }
     if (!sawFormat)
@@ -261,6 +276,8 @@ void SentenceStarts::setFigures(const SentenceModel &model)
     m_prior = model.prior;
     m_binEdges = model.binEdges;
     m_binWeights = model.binWeights;
+    m_edges16.fill(std::numeric_limits<double>::infinity());
+    std::copy_n(m_binEdges.begin(), std::min(m_binEdges.size(), m_edges16.size()), m_edges16.begin());
 }
 
 void SentenceStarts::addFeature(SentenceModel::Kind kind, QByteArrayView word, QByteArrayView other, double weight)
@@ -314,10 +331,10 @@ QByteArray SentenceStarts::fold(QByteArrayView word)
 template<typename Record>
 Record &SentenceStarts::Table<Record>::insert(std::uint64_t key)
 {
-    // At most half full, so that a search ends soon; grown as the model is
-    // read, so that it is only as large as its distinct keys need and stays
-    // in cache.
-    if (2 * (used + 1) > cells.size()) {
+    // At most three quarters full, so that a search ends soon; grown as the
+    // model is read, so that it is only as large as its distinct keys need.
+    // (Each spelling is looked up once, so longer searches cost little.)
+    if (4 * (used + 1) > 3 * cells.size()) {
         std::vector<Record> old(std::max<size_t>(16, 2 * cells.size()));
         old.swap(cells);
         mask = cells.size() - 1;

@@ -5,7 +5,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Where a sentence starts in a recogniser's CTM, which writes every word in
@@ -36,11 +38,13 @@
 // -2.0 + 2.5 + 1.2 = 1.7 >= 0: it starts a sentence; "and" after 0.10 s
 // (bin weight -1.0, word weight -0.5) scores -3.5: it does not.
 //
-// Cheap per word: each of the three words is folded to lower case and
-// hashed once as bytes (no QString unless a word holds a non-ASCII byte) and
-// looked up in a flat table of words, whose record holds the word's three
-// weights and whether it belongs to any pair; a pair is looked up only when
-// both of its words do. Nothing is allocated per word.
+// Cheap per word: a word is folded to lower case and hashed as bytes (no
+// QString unless it holds a non-ASCII byte) and looked up in a flat table of
+// words, whose record holds the word's three weights and whether it belongs
+// to any pair; a caller that numbers its spellings does that once a spelling
+// (entryOf). A pair is looked up only when both of its words are in one.
+// Nothing is allocated per word, and a model file is read from its bytes
+// straight into the tables (fromModelFile).
 class SentenceModel
 {
 public:
@@ -61,12 +65,19 @@ public:
     {
         // Times in a CTM have a few decimals; a gap a rounding error short
         // of an edge belongs above it. The edges rise, so the bin is the
-        // number of edges at or below the gap, less one: counted without a
-        // branch, since the gaps of one word and the next fall anywhere.
+        // number of edges at or below the gap, less one: found by halving
+        // without a branch to mispredict, since the gaps of one word and the
+        // next fall anywhere.
         const double reach = gap + 1e-9;
-        int below = 0;
-        for (double edge : edges)
-            below += edge <= reach;
+        if (edges.empty())
+            return 0;
+        const double *base = edges.data();
+        for (size_t n = edges.size(); n > 1;) {
+            const size_t half = n / 2;
+            base = base[half] <= reach ? base + half : base;
+            n -= half;
+        }
+        const int below = int(base - edges.data()) + (*base <= reach);
         return std::max(0, below - 1);
     }
     // The name of a kind in the file, and back.
@@ -156,7 +167,7 @@ public:
 
 private:
     // Open addressing with linear probing over 64-bit keys (0: empty), a
-    // power of two of cells at most half full.
+    // power of two of cells at most three quarters full.
     template<typename Record>
     struct Table
     {
@@ -200,12 +211,29 @@ private:
     static std::uint64_t wordKey(QByteArrayView word);
     static std::uint64_t pairKey(SentenceModel::Kind kind, std::uint64_t first, std::uint64_t second);
 
+    // SentenceModel::binOf(m_binEdges, gap), in four fixed halvings of the
+    // edges padded to 16 with +inf (a model of more edges takes binOf).
+    int binAt(double gap) const
+    {
+        if (m_binEdges.size() > m_edges16.size())
+            return SentenceModel::binOf(m_binEdges, gap);
+        const double reach = gap + 1e-9;
+        const double *base = m_edges16.data();
+        base = base[8] <= reach ? base + 8 : base;
+        base = base[4] <= reach ? base + 4 : base;
+        base = base[2] <= reach ? base + 2 : base;
+        base = base[1] <= reach ? base + 1 : base;
+        const int below = std::min(int(base - m_edges16.data()) + (*base <= reach), int(m_binEdges.size()));
+        return std::max(0, below - 1);
+    }
+
     bool m_model = false;
     double m_pause = 0.75;
     double m_threshold = 0;
     double m_prior = 0;
     std::vector<double> m_binEdges;
     std::vector<double> m_binWeights;
+    std::array<double, 16> m_edges16{};
     Table<WordRecord> m_words;
     Table<PairRecord> m_pairs;
 };
@@ -218,7 +246,7 @@ inline double SentenceStarts::score(const Word *previous, const Word &word, cons
     using Kind = SentenceModel::Kind;
     double sum = m_prior;
     if (gap >= 0)
-        sum += m_binWeights[size_t(SentenceModel::binOf(m_binEdges, gap))];
+        sum += m_binWeights[size_t(binAt(gap))];
     const Entry here = word.entry.key ? word.entry : entryOf(word.text);
     const auto *current = static_cast<const WordRecord *>(here.record);
     if (current)
