@@ -104,21 +104,38 @@ qsizetype Capitaliser::writeName(WordSource &words, const std::vector<qsizetype>
     return 0;
 }
 
-void Capitaliser::timedWord(WordSource &words, qsizetype position, qint32 id, SentenceStarts::Word *word)
+inline void Capitaliser::timedWord(WordSource &words, const WordSource::Timing *timing, qsizetype position, qint32 id,
+                                   SentenceStarts::Word *word)
 {
-    if (size_t(id) >= m_sentenceEntry.size())
-        growTo(words.spellingCount());
     // The rule needs no text where it has the entry.
     SentenceStarts::Entry &entry = m_sentenceEntry[size_t(id)];
     if (entry.key == 0)
         entry = m_sentenceStarts->entryOf(words.spellingText(id));
     word->entry = entry;
-    word->timed = words.timesOf(position, &word->start, &word->duration);
+    if (timing && timing[position].run >= 0) {
+        word->start = timing[position].start;
+        word->duration = timing[position].duration;
+        word->timed = timing[position].timed;
+    } else {
+        word->timed = words.timesOf(position, &word->start, &word->duration);
+    }
 }
 
 void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizetype held)
 {
     m_startsHere.assign(size_t(held), 0);
+    if (size_t(words.spellingCount()) > m_sentenceEntry.size())
+        growTo(words.spellingCount());
+    // Where the source keeps its times as a table, a word's are read there.
+    const WordSource::Timing *const timing = words.timings();
+    auto fill = [&](qsizetype position, qint32 id, SentenceStarts::Word *word) {
+        timedWord(words, timing, position, id, word);
+    };
+    auto sameRun = [&](qsizetype a, qsizetype b) {
+        if (timing && timing[a].run >= 0 && timing[a].run == timing[b].run)
+            return true;
+        return words.sameRun(a, b);
+    };
     auto wordFrom = [&](qsizetype position, qint32 *id) {
         for (; position < held; ++position) {
             if ((*id = spellingIfAny(words, position)) != WordSource::noWord)
@@ -143,24 +160,25 @@ void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizet
     while (earlier >= 0 && (earlierId = spellingIfAny(words, earlier)) == WordSource::noWord)
         --earlier;
     if (earlier >= 0) {
-        timedWord(words, earlier, earlierId, before);
-        hasBefore = words.sameRun(earlier, k);
+        fill(earlier, earlierId, before);
+        hasBefore = sameRun(earlier, k);
     } else if (m_previous.held) {
         *before = m_previous.word;
         hasBefore = m_previous.run == words.runOf(k);
     }
-    timedWord(words, k, id, here);
+    fill(k, id, here);
+    const bool moreToCome = words.moreToCome();
     while (true) {
         // The last word of the piece waits for the next one, which holds
         // the word after it.
-        if (k + 1 >= held && words.moreToCome())
+        if (k + 1 >= held && moreToCome)
             return;
         qint32 nextId = WordSource::noWord;
         const qsizetype next = wordFrom(k + 1, &nextId);
         bool hasAfter = false;
         if (next < held) {
-            timedWord(words, next, nextId, after);
-            hasAfter = words.sameRun(k, next);
+            fill(next, nextId, after);
+            hasAfter = sameRun(k, next);
         }
         m_startsHere[size_t(k)] =
             m_sentenceStarts->startsSentence(hasBefore ? before : nullptr, *here, hasAfter ? after : nullptr);
@@ -249,7 +267,9 @@ qsizetype Capitaliser::leavePiece(WordSource &words, qsizetype settled)
             if (id == WordSource::noWord)
                 continue;
             m_previous.held = true;
-            timedWord(words, p, id, &m_previous.word);
+            if (size_t(words.spellingCount()) > m_sentenceEntry.size())
+                growTo(words.spellingCount());
+            timedWord(words, words.timings(), p, id, &m_previous.word);
             m_previous.run = words.runOf(p);
             break;
         }

@@ -91,8 +91,10 @@ private:
     void growTo(qsizetype spellingCount);
 
     // The word at `position` as the sentence-start rule sees it (its text
-    // left as it was: the entry stands for it).
-    void timedWord(WordSource &words, qsizetype position, qint32 id, SentenceStarts::Word *word);
+    // left as it was: the entry stands for it), its times from `timing`
+    // where the source has that table (see WordSource::timings).
+    void timedWord(WordSource &words, const WordSource::Timing *timing, qsizetype position, qint32 id,
+                   SentenceStarts::Word *word);
     // Whether a sentence starts, for every word at a position from `from`
     // on (m_startsHere), but for the piece's last while more is to come.
     void decideSentenceStarts(WordSource &words, qsizetype from, qsizetype held);

@@ -85,6 +85,7 @@ private:
     QByteArray runOf(qsizetype position) override { return m_ctm.fileAndChannel(m_lines[size_t(position)]); }
     bool hasTimes() const override { return true; }
     bool timesOf(qsizetype position, double *start, double *duration) override;
+    const Timing *timings() const override { return m_keepTimes ? m_timing.data() : nullptr; }
     void replace(qsizetype position, QByteArrayView spelling, const Match &match) override;
 
     // The steps of a run.
@@ -130,13 +131,6 @@ private:
     // scan. `run` numbers the piece's runs of lines of one file and channel
     // in turn (-1: the line needed the full rules); m_runs holds each run's
     // file and channel.
-    struct Timing
-    {
-        double start;
-        double duration;
-        qint32 run;
-        bool timed;
-    };
     bool m_keepTimes = false;
     std::vector<Timing> m_timing;
     std::vector<std::pair<QByteArrayView, QByteArrayView>> m_runs;
