@@ -52,7 +52,21 @@ namespace {
 
 bool sameBytes(QByteArrayView x, QByteArrayView y)
 {
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+    if (x.size() != y.size())
+        return false;
+    // File and channel are mostly 8 to 16 bytes: two words of each,
+    // overlapping, compared without a call.
+    const qsizetype n = x.size();
+    if (n >= 8 && n <= 16) {
+        quint64 a[2];
+        quint64 b[2];
+        std::memcpy(&a[0], x.data(), 8);
+        std::memcpy(&a[1], x.data() + n - 8, 8);
+        std::memcpy(&b[0], y.data(), 8);
+        std::memcpy(&b[1], y.data() + n - 8, 8);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+    }
+    return n == 0 || std::memcmp(x.data(), y.data(), size_t(n)) == 0;
 }
 
 } // namespace
@@ -100,7 +114,7 @@ inline void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
     // file to the channel's end are those of the line before, blanks and
     // all: one comparison.
     const QByteArrayView span(head.file.data(), head.channel.data() + head.channel.size() - head.file.data());
-    if (span.size() != m_runSpan.size() || std::memcmp(span.data(), m_runSpan.data(), size_t(span.size())) != 0) {
+    if (!sameBytes(span, m_runSpan)) {
         if (m_runs.empty() || !sameBytes(m_runs.back().first, head.file)
             || !sameBytes(m_runs.back().second, head.channel))
             m_runs.emplace_back(head.file, head.channel);
