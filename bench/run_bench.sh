@@ -77,33 +77,42 @@ PY
 fi
 # Capitals at sentence starts: velkaro-cli on the 1,000,000-line transcript
 # with a model learned from the development calls, against the same run
-# without it (CPU seconds, median of REPEATS; the model's own reading
-# included). Skipped where the calls are not beside the repository.
+# without it (CPU seconds and peak memory, medians of REPEATS, the three
+# commands taking turns; the model's own reading included). Skipped where
+# the calls are not beside the repository.
 calls=${CALLS:-../shared/data/earnings21-dev}
 if [[ " ${SKIP:-} " != *" sentences "* && -f $data/transcript-1000000.ctm && -d $calls/ctm ]]; then
   model=$data/sentence-model.txt
   [ -f "$model" ] || "$build_dir/cli/velkaro-cli" learn --sentence-model "$model" --recognised "$calls/ctm" \
                        "$calls"/corrected/*.txt >/dev/null
-  cpu() {
-    local runs=() times=$data/sentences-time.txt
-    for _ in $(seq "${REPEATS:-5}"); do
-      /usr/bin/time -o "$times" -f "%U %S" "$build_dir/cli/velkaro-cli" "$@" >/dev/null 2>&1
-      runs+=("$(awk '{print $1 + $2}' "$times")")
-    done
-    printf '%s\n' "${runs[@]}" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
-  }
+  times=$data/sentences-time.txt
+  : >"$times.plain"; : >"$times.pause"; : >"$times.model"
   out=$data/sentences-out.ctm
-  plain=$(cpu -w "$data/words.txt" -o "$out" "$data/transcript-1000000.ctm")
-  pause=$(cpu -w "$data/words.txt" --sentence-starts -o "$out" "$data/transcript-1000000.ctm")
-  model_cpu=$(cpu -w "$data/words.txt" --sentence-model "$model" -o "$out" "$data/transcript-1000000.ctm")
+  run() { # NAME ARGS...: one run, its user + system seconds and peak KB appended to $times.NAME
+    local name=$1; shift
+    /usr/bin/time -o "$times" -f "%U %S %M" "$build_dir/cli/velkaro-cli" -w "$data/words.txt" "$@" \
+      -o "$out" "$data/transcript-1000000.ctm" >/dev/null 2>&1
+    awk '{print $1 + $2, $3}' "$times" >>"$times.$name"
+  }
+  for _ in $(seq "${REPEATS:-5}"); do
+    run plain
+    run pause --sentence-starts
+    run model --sentence-model "$model"
+  done
+  median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+  read -r plain pause model_cpu < <(for n in plain pause model; do cut -d' ' -f1 "$times.$n" | median; done | xargs)
+  read -r plain_kb pause_kb model_kb < <(for n in plain pause model; do cut -d' ' -f2 "$times.$n" | median; done | xargs)
   echo
   echo "velkaro-cli, 1,000,000 lines, CPU seconds (median): plain $plain, --sentence-starts $pause, --sentence-model $model_cpu"
-  python3 - "$plain" "$model_cpu" <<'PY' || status=1
+  echo "peak RSS MB (median): plain $((plain_kb / 1024)), --sentence-starts $((pause_kb / 1024)), --sentence-model $((model_kb / 1024))"
+  python3 - "$plain" "$model_cpu" "$plain_kb" "$model_kb" <<'PY' || status=1
 import sys
-plain, model = map(float, sys.argv[1:])
+plain, model, plain_kb, model_kb = map(float, sys.argv[1:])
 ratio = model / plain
+peak = model_kb / plain_kb
 print(f"{'met   ' if ratio <= 1.15 else 'MISSED'}  --sentence-model <= 1.15 x the time without it: {ratio:.2f} x")
-sys.exit(0 if ratio <= 1.15 else 1)
+print(f"{'met   ' if peak <= 1.1 else 'MISSED'}  --sentence-model peak memory <= 1.1 x without it: {peak:.2f} x")
+sys.exit(0 if ratio <= 1.15 and peak <= 1.1 else 1)
 PY
 fi
 exit $status

@@ -280,7 +280,7 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         return refuse(QStringLiteral("--pause needs --sentence-starts"));
     if (parser.isSet(sentenceModelOption)) {
         try {
-            plan.sentenceStarts = SentenceStarts::fromModel(SentenceModel::load(fullName(parser.value(sentenceModelOption))));
+            plan.sentenceStarts = SentenceStarts::fromModelFile(fullName(parser.value(sentenceModelOption)));
         } catch (...) {
             print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(failureText(std::current_exception())));
             *exitCode = Failure;

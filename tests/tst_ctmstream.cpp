@@ -95,7 +95,7 @@ public:
             const QByteArray sep = chance(20) ? "\t" : (chance(10) ? "  " : " ");
             // Times that leave pauses, overlap, run backwards or are no
             // numbers, for the sentence starts.
-            static const QList<QByteArray> starts{"0.5", "1.4", "2.0", "0.1", "x"};
+            static const QList<QByteArray> starts{"0.5", "1.4", "2.0", "0.1", "x", "12.25", "3.10"};
             QByteArray line = QByteArray(chance(15) ? "g" : "f") + sep + (chance(10) ? "2" : "1") + sep
                 + starts.at(below(int(starts.size()))) + sep + (chance(5) ? "-" : "0.2") + sep + word() + sep + "0.9";
             if (chance(10))
@@ -147,6 +147,13 @@ private Q_SLOTS:
 void TestCtmStream::sameAsWhole()
 {
     const SentenceStarts pause = SentenceStarts::pauseRule(0.75);
+    // A model that weighs the generator's words, pairs and pauses, so that
+    // both neighbours and the gap move its decisions.
+    TempFolder modelDir;
+    const SentenceStarts model = SentenceStarts::fromModelFile(modelDir.write(
+        u"model.txt"_s, "velkaro-sentence-model 1\nthreshold 0\nprior -0.5\nbins 0 0.5 1\nbin-weights -1 0.3 1.2\n"
+                        "word and 0.9\nword york -0.6\nprevious new -0.7\nnext city 0.8\nnext-pair bank of -1\n"
+                        "previous-pair of america 0.4\nword caf\xC3\xA9 0.6\nprevious en 0.2\n"));
     for (quint32 seed = 1; seed <= 150; ++seed) {
         Generator g(seed);
         TempFolder dir;
@@ -159,8 +166,9 @@ void TestCtmStream::sameAsWhole()
         // carries over.
         for (int t = 0; t < 3; ++t) {
             const QString in = dir.write(u"t%1.ctm"_s.arg(t), g.transcript());
-            // Every other seed with capitals at sentence starts too.
-            const SentenceStarts *rule = seed % 2 ? &pause : nullptr;
+            // Every other seed with capitals at sentence starts too, by
+            // the pause rule; every fourth by a model.
+            const SentenceStarts *rule = seed % 2 ? &pause : (seed % 4 == 2 ? &model : nullptr);
             const Result expected = whole(held, in, dir.path(u"whole.ctm"_s), rule);
             const Result got = streamed(stream, in, dir.path(u"pass.ctm"_s), 1 + g.below(80), rule);
             const QByteArray where = "seed " + QByteArray::number(seed) + ", transcript " + QByteArray::number(t);

@@ -1,10 +1,13 @@
+#include "CtmLine.h"
 #include "SentenceLearner.h"
 #include "SentenceStarts.h"
 #include "TestFixture.h"
 
 #include <QProcess>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +77,11 @@ private Q_SLOTS:
     void modelFoldsCase();
     void malformedModel_data();
     void malformedModel();
+    void modelNumbersReadAsQtReadsThem_data();
+    void modelNumbersReadAsQtReadsThem();
+    void modelFileReadStraightDecidesAlike();
+    void timesReadAsFromChars_data();
+    void timesReadAsFromChars();
     void modelSurvivesSaving();
     void alignment_data();
     void alignment();
@@ -202,6 +210,135 @@ void TestSentences::malformedModel()
     const QString message = errorOf([&] { SentenceModel::load(file); });
     QVERIFY2(message.contains(file), qPrintable(message));
     QVERIFY2(message.contains(problem), qPrintable(message));
+    // Read straight into a rule, the same message.
+    QCOMPARE(errorOf([&] { SentenceStarts::fromModelFile(file); }), message);
+}
+
+void TestSentences::modelNumbersReadAsQtReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("number");
+
+    // The plain decimals a model is written with, read from their bytes.
+    QTest::addRow("a weight") << QByteArray("-2.05371");
+    QTest::addRow("a tenth, not a double") << QByteArray("0.1");
+    QTest::addRow("an integer") << QByteArray("7");
+    QTest::addRow("15 digits") << QByteArray("12345678.9012345");
+    QTest::addRow("minus zero") << QByteArray("-0");
+    // What the bytes' path leaves to Qt.
+    QTest::addRow("16 digits") << QByteArray("1234567.890123456");
+    QTest::addRow("an exponent") << QByteArray("1.5e-05");
+    QTest::addRow("a plus") << QByteArray("+1.5");
+    QTest::addRow("a leading zero") << QByteArray("007.5");
+    QTest::addRow("no digit after the point") << QByteArray("3.");
+    QTest::addRow("no digit before the point") << QByteArray(".25");
+}
+
+void TestSentences::modelNumbersReadAsQtReadsThem()
+{
+    QFETCH(QByteArray, number);
+    bool ok = false;
+    const double qt = QString::fromLatin1(number).toDouble(&ok);
+    QVERIFY(ok);
+    TempFolder dir;
+    // Blanks at the line's ends, a no-break space among them, are trimmed
+    // as from a string.
+    const SentenceModel model = SentenceModel::load(dir.write(
+        u"m.txt"_s, "velkaro-sentence-model 1\nbins 0\nbin-weights 0\n\tword so " + number + " \xC2\xA0\n"));
+    QCOMPARE(model.features.size(), size_t(1));
+    // Bit for bit: a model's decisions must not move.
+    QVERIFY2(std::memcmp(&model.features[0].weight, &qt, sizeof qt) == 0,
+             qPrintable(u"%1 read as %2"_s.arg(model.features[0].weight, 0, 'g', 17).arg(qt, 0, 'g', 17)));
+}
+
+void TestSentences::modelFileReadStraightDecidesAlike()
+{
+    // Words in several features, pairs, a non-ASCII word, a feature given
+    // twice (the weights add up) and more bins than the rule halves.
+    QByteArray text = "velkaro-sentence-model 1\nthreshold -0.17\nprior -0.35\n"
+                      "bins 0 0.01 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 1 1.3 2 3 4 5 6 8\n"
+                      "bin-weights -2 -1.5 -1.2 -0.9 -0.6 -0.1 0 0.7 1 1.6 2 2.2 1 0.4 0.3 0.2 0.1 0\n"
+                      "word so 1.2\nword so 0.3\nprevious thank -0.1\nnext we 0.5\nword we -0.4\n"
+                      "previous-pair you so 0.3\nnext-pair so we 1.6\nword \xC3\xA9t\xC3\xA9 0.25\n";
+    for (int i = 0; i < 200; ++i)
+        text += "next-pair w" + QByteArray::number(i) + " w" + QByteArray::number(i + 1) + " 0.0" +
+                QByteArray::number(i % 10) + "\n";
+    TempFolder dir;
+    const QString file = dir.write(u"m.txt"_s, text);
+    const SentenceStarts viaModel = SentenceStarts::fromModel(SentenceModel::load(file));
+    const SentenceStarts straight = SentenceStarts::fromModelFile(file);
+    const char *texts[] = {"so", "SO", "we", "you", "thank", "\xC3\x89T\xC3\xA9", "w5", "w6", "other"};
+    for (const char *a : texts) {
+        for (const char *b : texts) {
+            for (double gap : {0.0, 0.05, 0.75, 2.5, 7.0, 100.0}) {
+                const Word before = timed(a, 10.0, 0.5);
+                const Word word = timed(b, 10.5 + gap, 0.3);
+                const Word after = untimed("we");
+                QCOMPARE(straight.score(&before, word, &after), viaModel.score(&before, word, &after));
+                QCOMPARE(straight.score(&before, word, nullptr), viaModel.score(&before, word, nullptr));
+            }
+        }
+    }
+    // "so" twice adds up; no pause puts it in the first bin.
+    const Word you = timed("you", 1, 0.5);
+    QVERIFY(near(straight.score(&you, timed("so", 1.5, 0.1), nullptr), -0.35 - 2 + 1.5 + 0.3 + 0.17));
+}
+
+void TestSentences::timesReadAsFromChars_data()
+{
+    QTest::addColumn<QByteArray>("time");
+
+    QTest::addRow("two decimals") << QByteArray("6199.41");
+    QTest::addRow("two decimals, eight bytes") << QByteArray("12345.67");
+    QTest::addRow("two decimals, below one") << QByteArray("0.23");
+    QTest::addRow("one decimal") << QByteArray("1.4");
+    QTest::addRow("six decimals") << QByteArray("0.000001");
+    QTest::addRow("an integer") << QByteArray("10");
+    QTest::addRow("zero") << QByteArray("0");
+    QTest::addRow("nine bytes") << QByteArray("123456.78");
+    QTest::addRow("a leading zero") << QByteArray("00.25");
+    QTest::addRow("a leading zero, integer") << QByteArray("01");
+    QTest::addRow("negative") << QByteArray("-1.25");
+    QTest::addRow("a plus") << QByteArray("+1.25");
+    QTest::addRow("no digit after the point") << QByteArray("1.");
+    QTest::addRow("no digit before the point") << QByteArray(".5");
+    QTest::addRow("two points") << QByteArray("1.2.3");
+    QTest::addRow("two points, two decimals") << QByteArray("1.2.34");
+    QTest::addRow("an exponent") << QByteArray("1e3");
+    QTest::addRow("a letter among digits") << QByteArray("12a.45");
+    QTest::addRow("not a number") << QByteArray("x");
+}
+
+void TestSentences::timesReadAsFromChars()
+{
+    QFETCH(QByteArray, time);
+    // What a time field has always meant: std::from_chars of the whole
+    // field, after a plus.
+    double expected = 0;
+    const QByteArrayView field = time.startsWith('+') ? QByteArrayView(time).sliced(1) : QByteArrayView(time);
+    const auto [stop, error] = std::from_chars(field.data(), field.data() + field.size(), expected);
+    const bool number = error == std::errc() && stop == field.data() + field.size();
+
+    double value = 0;
+    QCOMPARE(CtmLine::seconds(time, &value), number);
+    if (number)
+        QVERIFY(std::memcmp(&value, &expected, sizeof value) == 0);
+    // A streamed line is read 64 bytes at a time: the time well inside
+    // them, and with its 8 bytes reaching past them.
+    for (int pad : {0, 40, 50, 53}) {
+        QByteArray buffer = "f" + QByteArray(pad, 'f') + " 1 " + time + " " + time + " word 1.0";
+        const qsizetype length = buffer.size();
+        buffer += QByteArray(64, ' ');
+        CtmLine ctm;
+        CtmLine::Head head;
+        QByteArray decoded;
+        QCOMPARE(ctm.word(QByteArrayView(buffer.constData(), length), &decoded, true, &head), QByteArrayView("word"));
+        QVERIFY(head.known);
+        QCOMPARE(head.timed, number);
+        if (number) {
+            QVERIFY2(std::memcmp(&head.start, &expected, sizeof expected) == 0, qPrintable(u"pad %1"_s.arg(pad)));
+            QVERIFY2(std::memcmp(&head.duration, &expected, sizeof expected) == 0, qPrintable(u"pad %1"_s.arg(pad)));
+        }
+    }
 }
 
 void TestSentences::modelSurvivesSaving()

@@ -23,8 +23,6 @@ void Capitaliser::growTo(qsizetype spellingCount)
     m_nameStarts.resize(size_t(spellingCount), nullptr);
     if (m_sentenceStarts) {
         m_sentenceEntry.resize(size_t(spellingCount));
-        m_capitalised.resize(size_t(spellingCount));
-        m_capitalisedMade.resize(size_t(spellingCount), 0);
     }
 }
 
@@ -99,8 +97,6 @@ qsizetype Capitaliser::writeName(WordSource &words, const std::vector<qsizetype>
         }
         WordSource::Match match{qint32(name.entry), true};
         for (qsizetype j = 0; j < length; ++j) {
-            if (m_sentenceStarts)
-                remember(words, first + j, words.spelling(first + j));
             match.part = qint32(j);
             words.replace(first + j, utf8[size_t(j)], match);
         }
@@ -110,81 +106,117 @@ qsizetype Capitaliser::writeName(WordSource &words, const std::vector<qsizetype>
     return 0;
 }
 
-SentenceStarts::Word Capitaliser::timedWord(WordSource &words, qsizetype position, qint32 id)
+inline void Capitaliser::timedWord(WordSource &words, const WordSource::Timing *timing, qsizetype position, qint32 id,
+                                   SentenceStarts::Word *word)
 {
-    // Each word is looked at as the word after, then as itself: once.
-    if (m_ahead.position == position)
-        return m_ahead.word;
-    if (size_t(id) >= m_sentenceEntry.size())
-        growTo(words.spellingCount());
-    SentenceStarts::Word word;
-    word.text = words.spellingText(id);
+    // The rule needs no text where it has the entry.
     SentenceStarts::Entry &entry = m_sentenceEntry[size_t(id)];
     if (entry.key == 0)
-        entry = m_sentenceStarts->entryOf(word.text);
-    word.entry = entry;
-    word.timed = words.timesOf(position, &word.start, &word.duration);
-    return word;
+        entry = m_sentenceStarts->entryOf(words.spellingText(id));
+    word->entry = entry;
+    if (timing && timing[position].run >= 0) {
+        word->start = timing[position].start;
+        word->duration = timing[position].duration;
+        word->timed = timing[position].timed;
+    } else {
+        word->timed = words.timesOf(position, &word->start, &word->duration);
+    }
 }
 
-void Capitaliser::remember(WordSource &words, qsizetype position, qint32 id)
+void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizetype held)
 {
-    m_previous.held = true;
-    m_previous.position = position;
-    m_previous.word = timedWord(words, position, id);
-    m_previous.run.clear();
-}
-
-bool Capitaliser::startsSentence(WordSource &words, qsizetype position, qint32 id)
-{
-    const SentenceStarts::Word word = timedWord(words, position, id);
-    // The word before: in this piece, or kept from the last one.
-    bool hasPrevious = false;
-    if (m_previous.held) {
-        if (m_previous.position < 0)
-            hasPrevious = m_previous.run == words.runOf(position);
-        else if (m_ahead.position == position && m_ahead.after == m_previous.position)
-            hasPrevious = m_ahead.sameRun;
-        else
-            hasPrevious = words.sameRun(m_previous.position, position);
+    m_startsHere.assign(size_t(held), 0);
+    if (size_t(words.spellingCount()) > m_sentenceEntry.size())
+        growTo(words.spellingCount());
+    // Where the source keeps its times as a table, a word's are read there.
+    const WordSource::Timing *const timing = words.timings();
+    auto fill = [&](qsizetype position, qint32 id, SentenceStarts::Word *word) {
+        timedWord(words, timing, position, id, word);
+    };
+    auto sameRun = [&](qsizetype a, qsizetype b) {
+        if (timing && timing[a].run >= 0 && timing[a].run == timing[b].run)
+            return true;
+        return words.sameRun(a, b);
+    };
+    auto wordFrom = [&](qsizetype position, qint32 *id) {
+        for (; position < held; ++position) {
+            if ((*id = spellingIfAny(words, position)) != WordSource::noWord)
+                break;
+        }
+        return position;
+    };
+    qint32 id = WordSource::noWord;
+    qsizetype k = wordFrom(from, &id);
+    if (k >= held)
+        return;
+    // Three words in turn: the one before, this one, the one after.
+    SentenceStarts::Word slots[3];
+    SentenceStarts::Word *before = &slots[0];
+    SentenceStarts::Word *here = &slots[1];
+    SentenceStarts::Word *after = &slots[2];
+    // The word before the first: earlier in this piece, or kept from the
+    // last one.
+    bool hasBefore = false;
+    qsizetype earlier = from - 1;
+    qint32 earlierId = WordSource::noWord;
+    while (earlier >= 0 && (earlierId = spellingIfAny(words, earlier)) == WordSource::noWord)
+        --earlier;
+    if (earlier >= 0) {
+        fill(earlier, earlierId, before);
+        hasBefore = sameRun(earlier, k);
+    } else if (m_previous.held) {
+        *before = m_previous.word;
+        hasBefore = m_previous.run == words.runOf(k);
     }
-    // The word after: at the next position that holds one, in the same run.
-    SentenceStarts::Word next;
-    bool hasNext = false;
-    for (qsizetype after = position + 1; after < words.count(); ++after) {
-        const qint32 nextId = spellingIfAny(words, after);
-        if (nextId == WordSource::noWord)
-            continue;
-        hasNext = words.sameRun(position, after);
-        const SentenceStarts::Word afterWord = timedWord(words, after, nextId);
-        if (hasNext)
-            next = afterWord;
-        m_ahead = Ahead{after, afterWord, position, hasNext};
-        break;
+    fill(k, id, here);
+    const bool moreToCome = words.moreToCome();
+    while (true) {
+        // The last word of the piece waits for the next one, which holds
+        // the word after it.
+        if (k + 1 >= held && moreToCome)
+            return;
+        qint32 nextId = WordSource::noWord;
+        const qsizetype next = wordFrom(k + 1, &nextId);
+        bool hasAfter = false;
+        if (next < held) {
+            fill(next, nextId, after);
+            hasAfter = sameRun(k, next);
+        }
+        m_startsHere[size_t(k)] =
+            m_sentenceStarts->startsSentence(hasBefore ? before : nullptr, *here, hasAfter ? after : nullptr);
+        if (next >= held)
+            return;
+        hasBefore = hasAfter;
+        SentenceStarts::Word *const spare = before;
+        before = here;
+        here = after;
+        after = spare;
+        k = next;
     }
-    return m_sentenceStarts->startsSentence(hasPrevious ? &m_previous.word : nullptr, word, hasNext ? &next : nullptr);
 }
 
 QByteArrayView Capitaliser::capitalised(WordSource &words, qint32 id)
 {
-    if (size_t(id) >= m_capitalisedMade.size())
-        growTo(words.spellingCount());
-    if (!m_capitalisedMade[size_t(id)]) {
-        m_capitalisedMade[size_t(id)] = 1;
+    const auto [made, isNew] = m_capitalised.try_emplace(id);
+    if (isNew) {
         QString text = decodeUtf8(words.spellingText(id));
         // "'cause" and "<unk>" have no first letter to raise.
         if (!text.isEmpty() && text.at(0).isLower() && !text.at(0).isSurrogate()) {
             text[0] = text.at(0).toUpper();
-            m_capitalised[size_t(id)] = text.toUtf8();
+            made->second = text.toUtf8();
         }
     }
-    return m_capitalised[size_t(id)];
+    return made->second;
 }
 
 qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
 {
     const qsizetype held = words.count();
     const bool sentences = m_sentenceStarts && words.hasTimes();
+    // Every word's start is decided first, in one pass over the piece: it
+    // looks only at the words around it, whatever the list does to them.
+    if (sentences)
+        decideSentenceStarts(words, from, held);
     for (qsizetype k = from; k < held; ++k) {
         const qint32 id = words.spelling(k);
         if (id == WordSource::noWord)
@@ -209,8 +241,6 @@ qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
         qint32 entry = -1;
         const QByteArrayView spelling = spellingFor(words, id, &entry);
         if (!spelling.isNull()) {
-            if (sentences)
-                remember(words, k, id);
             words.replace(k, spelling, WordSource::Match{entry, false});
             ++m_written;
             continue;
@@ -218,9 +248,7 @@ qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
         if (!sentences)
             continue;
         // The list's own spelling wins, also where it is lower case.
-        const bool start = entry < 0 && startsSentence(words, k, id);
-        remember(words, k, id);
-        if (!start)
+        if (entry >= 0 || !m_startsHere[size_t(k)])
             continue;
         const QByteArrayView capital = capitalised(words, id);
         if (capital.isNull())
@@ -233,12 +261,20 @@ qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
 
 qsizetype Capitaliser::leavePiece(WordSource &words, qsizetype settled)
 {
-    // The word before the next piece's first is no longer held there.
-    if (m_sentenceStarts && m_previous.held && m_previous.position >= 0 && words.moreToCome()) {
-        m_previous.run = words.runOf(m_previous.position);
-        m_previous.position = -1;
+    // The word before the next piece's first is no longer held there: kept
+    // with its run.
+    if (m_sentenceStarts && words.hasTimes() && words.moreToCome()) {
+        for (qsizetype p = settled - 1; p >= 0; --p) {
+            const qint32 id = spellingIfAny(words, p);
+            if (id == WordSource::noWord)
+                continue;
+            m_previous.held = true;
+            if (size_t(words.spellingCount()) > m_sentenceEntry.size())
+                growTo(words.spellingCount());
+            timedWord(words, words.timings(), p, id, &m_previous.word);
+            m_previous.run = words.runOf(p);
+            break;
+        }
     }
-    // Positions start again from 0 in the next piece.
-    m_ahead = Ahead();
     return settled;
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class NameList;
@@ -89,18 +90,20 @@ private:
     static qint32 spellingIfAny(WordSource &words, qsizetype position);
     void growTo(qsizetype spellingCount);
 
-    // The word at `position` as the sentence-start rule sees it.
-    SentenceStarts::Word timedWord(WordSource &words, qsizetype position, qint32 id);
-    // Whether a sentence starts at `position`, which holds spelling `id`.
-    bool startsSentence(WordSource &words, qsizetype position, qint32 id);
+    // The word at `position` as the sentence-start rule sees it (its text
+    // left as it was: the entry stands for it), its times from `timing`
+    // where the source has that table (see WordSource::timings).
+    void timedWord(WordSource &words, const WordSource::Timing *timing, qsizetype position, qint32 id,
+                   SentenceStarts::Word *word);
+    // Whether a sentence starts, for every word at a position from `from`
+    // on (m_startsHere), but for the piece's last while more is to come.
+    void decideSentenceStarts(WordSource &words, qsizetype from, qsizetype held);
     // The word with its first letter a capital (null: it has no lower-case
     // first letter).
     QByteArrayView capitalised(WordSource &words, qint32 id);
-    // Returns `settled`, first keeping the run of the word before it when
-    // the next piece will not hold that word.
+    // Returns `settled`, first keeping the word before it when the next
+    // piece will not hold that word.
     qsizetype leavePiece(WordSource &words, qsizetype settled);
-    // The word before the next position looked at, kept across pieces.
-    void remember(WordSource &words, qsizetype position, qint32 id);
 
     const SortedWordList &m_spellings;
     const Lookup m_lookup;
@@ -109,22 +112,16 @@ private:
     qsizetype m_written = 0;
     const SentenceStarts *m_sentenceStarts = nullptr;
     qsizetype m_sentenceStartsWritten = 0;
+    // The last word of the pieces left, with its run, as the word before
+    // the next piece's first.
     struct Previous
     {
-        bool held = false; // there is one, at `position` of the piece held
-        qsizetype position = -1;
+        bool held = false;
         SentenceStarts::Word word;
-        QByteArray run; // made when the piece it stands in is left
+        QByteArray run;
     } m_previous;
-    // The word after the last one judged, as judged with it: the next
-    // position's own word, and whether the two are one run.
-    struct Ahead
-    {
-        qsizetype position = -1;
-        SentenceStarts::Word word;
-        qsizetype after = -1;
-        bool sameRun = false;
-    } m_ahead;
+    // Per position of the piece: whether a sentence starts there.
+    std::vector<char> m_startsHere;
 
     // Per spelling of the source: whether it was looked up, its entry, the
     // entry's spelling as UTF-8 (null: nothing to write), the names it may
@@ -133,11 +130,11 @@ private:
     std::vector<qint32> m_entry;
     std::vector<QByteArray> m_entrySpelling;
     std::vector<const std::vector<qsizetype> *> m_nameStarts;
-    // Per spelling, for sentence starts: what the rule knows of it, and the
-    // spelling with a capital first letter (null: none; unset: not made).
+    // Per spelling, for sentence starts: what the rule knows of it.
     std::vector<SentenceStarts::Entry> m_sentenceEntry;
-    std::vector<QByteArray> m_capitalised;
-    std::vector<char> m_capitalisedMade;
+    // The spellings that started a sentence, with a capital first letter
+    // (null: none): few, so not a slot for every spelling.
+    std::unordered_map<qint32, QByteArray> m_capitalised;
     // Each name's words as UTF-8, made when a name is first written.
     std::vector<std::vector<QByteArray>> m_nameWords;
 };

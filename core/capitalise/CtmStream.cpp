@@ -43,26 +43,58 @@ CtmStream::CtmStream(const SortedWordList &deHoofd, const NameList &names, const
     , m_capitaliser(deHoofd, Capitaliser::Lookup::WholeList, deHoofd, names)
 {
     m_capitaliser.setSentenceStarts(sentenceStarts);
-    m_keepHeads = sentenceStarts != nullptr;
+    m_keepTimes = sentenceStarts != nullptr;
 }
 
 CtmStream::~CtmStream() = default;
 
+namespace {
+
+bool sameBytes(QByteArrayView x, QByteArrayView y)
+{
+    if (x.size() != y.size())
+        return false;
+    // File and channel are mostly 8 to 16 bytes: two words of each,
+    // overlapping, compared without a call.
+    const qsizetype n = x.size();
+    if (n >= 8 && n <= 16) {
+        quint64 a[2];
+        quint64 b[2];
+        std::memcpy(&a[0], x.data(), 8);
+        std::memcpy(&a[1], x.data() + n - 8, 8);
+        std::memcpy(&b[0], y.data(), 8);
+        std::memcpy(&b[1], y.data() + n - 8, 8);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+    }
+    return n == 0 || std::memcmp(x.data(), y.data(), size_t(n)) == 0;
+}
+
+} // namespace
+
 bool CtmStream::sameRun(qsizetype a, qsizetype b)
 {
-    if (m_keepHeads && m_heads[size_t(a)].known() && m_heads[size_t(b)].known()) {
-        const CtmLine::Head &first = m_heads[size_t(a)];
-        const CtmLine::Head &second = m_heads[size_t(b)];
-        return first.fields[0] == second.fields[0] && first.fields[1] == second.fields[1];
+    if (m_keepTimes) {
+        const qint32 first = m_timing[size_t(a)].run;
+        const qint32 second = m_timing[size_t(b)].run;
+        if (first >= 0 && second >= 0) {
+            // Asked of every word: one number compared, mostly.
+            if (first == second)
+                return true;
+            const auto &x = m_runs[size_t(first)];
+            const auto &y = m_runs[size_t(second)];
+            return sameBytes(x.first, y.first) && sameBytes(x.second, y.second);
+        }
     }
     return m_ctm.sameFileAndChannel(m_lines[size_t(a)], m_lines[size_t(b)]);
 }
 
 bool CtmStream::timesOf(qsizetype position, double *start, double *duration)
 {
-    if (m_keepHeads && m_heads[size_t(position)].known()) {
-        const CtmLine::Head &head = m_heads[size_t(position)];
-        return CtmLine::seconds(head.fields[2], start) && CtmLine::seconds(head.fields[3], duration);
+    if (m_keepTimes && m_timing[size_t(position)].run >= 0) {
+        const Timing &t = m_timing[size_t(position)];
+        *start = t.start;
+        *duration = t.duration;
+        return t.timed;
     }
     return m_ctm.times(m_lines[size_t(position)], start, duration);
 }
@@ -76,6 +108,30 @@ void CtmStream::put(QByteArrayView head, QByteArrayView middle, QByteArrayView t
     } catch (...) {
         m_writeFailure = std::current_exception();
     }
+}
+
+inline void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
+{
+    Timing &t = m_timing[position];
+    t.start = head.start;
+    t.duration = head.duration;
+    t.timed = head.timed;
+    if (!head.known) {
+        t.run = -1;
+        return;
+    }
+    // A line joins the run of the line before when it names the same file
+    // and channel, so that one number tells a run. Mostly the bytes from the
+    // file to the channel's end are those of the line before, blanks and
+    // all: one comparison.
+    const QByteArrayView span(head.file.data(), head.channel.data() + head.channel.size() - head.file.data());
+    if (!sameBytes(span, m_runSpan)) {
+        if (m_runs.empty() || !sameBytes(m_runs.back().first, head.file)
+            || !sameBytes(m_runs.back().second, head.channel))
+            m_runs.emplace_back(head.file, head.channel);
+        m_runSpan = span;
+    }
+    t.run = qint32(m_runs.size() - 1);
 }
 
 void CtmStream::put(QByteArrayView line)
@@ -166,14 +222,23 @@ qsizetype CtmStream::skipByteOrderMark() const
 bool CtmStream::findWords(Outcome &outcome)
 {
     m_words.assign(m_lines.size(), WordSource::noWord);
-    if (m_keepHeads)
-        m_heads.assign(m_lines.size(), CtmLine::Head());
+    if (m_keepTimes) {
+        m_timing.resize(m_lines.size());
+        m_runs.clear();
+        m_runSpan = QByteArrayView();
+    }
     qsizetype numbered = 0;
     try {
+        // In line order, as keepTiming() needs.
         m_spellings.internInBatches(
             qsizetype(m_lines.size()),
             [this](qsizetype i, QByteArray *decoded) -> std::optional<QByteArrayView> {
-                return m_ctm.word(m_lines[size_t(i)], decoded, true, m_keepHeads ? &m_heads[size_t(i)] : nullptr);
+                if (!m_keepTimes)
+                    return m_ctm.word(m_lines[size_t(i)], decoded, true);
+                CtmLine::Head head;
+                const QByteArrayView word = m_ctm.word(m_lines[size_t(i)], decoded, true, &head);
+                keepTiming(size_t(i), head);
+                return word;
             },
             [this, &numbered](qsizetype i, qint32 id) {
                 m_words[size_t(i)] = id;

@@ -85,6 +85,7 @@ private:
     QByteArray runOf(qsizetype position) override { return m_ctm.fileAndChannel(m_lines[size_t(position)]); }
     bool hasTimes() const override { return true; }
     bool timesOf(qsizetype position, double *start, double *duration) override;
+    const Timing *timings() const override { return m_keepTimes ? m_timing.data() : nullptr; }
     void replace(qsizetype position, QByteArrayView spelling, const Match &match) override;
 
     // The steps of a run.
@@ -126,10 +127,16 @@ private:
     // write.
     BulkMemory::Vector<QByteArrayView> m_lines;
     std::vector<qint32> m_words;
-    // With sentence starts: each line's first four fields as the word's
-    // scan found them, so that neighbours and times cost no second scan.
-    bool m_keepHeads = false;
-    std::vector<CtmLine::Head> m_heads;
+    // With sentence starts: each line's times and run as the scan that
+    // found its word read them, so that neighbours and times cost no second
+    // scan. `run` numbers the piece's runs of lines of one file and channel
+    // in turn (-1: the line needed the full rules); m_runs holds each run's
+    // file and channel.
+    bool m_keepTimes = false;
+    std::vector<Timing> m_timing;
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> m_runs;
+    QByteArrayView m_runSpan; // the last line's bytes from its file to its channel's end
+    void keepTiming(size_t position, const CtmLine::Head &head);
     qsizetype m_nextToWrite = 0;
     char m_separator = ' ';
     bool m_separatorKnown = false;

@@ -23,11 +23,23 @@ QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool read
 {
     LineFields::Scanned fields;
     if (LineFields::scan<LineFields::wordFields>(line, &fields, readable64) && fields.count() >= m_requiredFields) {
-        if (head) {
-            for (int i = 0; i < 4; ++i)
-                head->fields[i] = fields[i];
-        }
-        return fields[4];
+        if (!head)
+            return fields[4];
+        QByteArrayView five[5];
+        fields.first(5, five);
+        head->file = five[0];
+        head->channel = five[1];
+        // Where the 8 bytes from a time's start lie within the 64 that may
+        // be read, they are read at once.
+        auto time = [&](QByteArrayView field, double *value) {
+            if (readable64 && field.size() <= 8 && field.data() + 8 <= line.data() + 64
+                && plainDecimalIn8(field.data(), field.size(), value))
+                return true;
+            return seconds(field, value);
+        };
+        head->timed = time(five[2], &head->start) && time(five[3], &head->duration);
+        head->known = true;
+        return five[4];
     }
     if (head)
         *head = Head();
@@ -184,9 +196,10 @@ void CtmLine::rewrite(QByteArrayView line, char separator, QByteArrayView word, 
     out.append(parts.tail.data(), size_t(parts.tail.size()));
 }
 
-// std::from_chars rounds as correctly as QByteArrayView::toDouble and took
-// a fifth of the instructions of a run with sentence starts at 100,000 lines.
-bool CtmLine::seconds(QByteArrayView field, double *value)
+// Every word's two times are read with sentence starts on: the plain
+// decimals a recogniser writes take plainDecimal's few instructions; the
+// rest std::from_chars, which rounds as correctly as QByteArrayView::toDouble.
+bool CtmLine::otherSeconds(QByteArrayView field, double *value)
 {
     if (field.startsWith('+'))
         field = field.sliced(1);

@@ -1,13 +1,16 @@
 #include "SentenceStarts.h"
 
+#include "CtmLine.h"
 #include "TextFile.h"
+#include "TextLines.h"
 #include "VelkaroError.h"
 
 #include <QFileInfo>
-#include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -23,16 +26,17 @@ struct Hasher
     }
     void addFolded(QByteArrayView word)
     {
+        const std::uint64_t before = h;
         for (char c : word) {
             if (uchar(c) >= 0x80) {
-                // Rare in a CTM: fold the whole word by Unicode rules.
+                // Rare in a CTM: the whole word folded by Unicode rules.
+                h = before;
                 for (char f : SentenceStarts::fold(word))
                     add(uchar(f));
                 return;
             }
-        }
-        for (char c : word)
             add(uchar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+        }
     }
     std::uint64_t done() const
     {
@@ -63,14 +67,6 @@ std::uint64_t SentenceModel::key(Kind kind, QByteArrayView word, QByteArrayView 
         h.addFolded(other);
     }
     return h.done();
-}
-
-int SentenceModel::binOf(const std::vector<double> &edges, double gap)
-{
-    // Times in a CTM have a few decimals; a gap a rounding error short of an
-    // edge belongs above it.
-    const auto above = std::upper_bound(edges.begin(), edges.end(), gap + 1e-9);
-    return std::max(0, int(above - edges.begin()) - 1);
 }
 
 const char *SentenceModel::kindName(Kind kind)
@@ -128,10 +124,38 @@ void SentenceModel::save(const QString &fileName) const
     TextFile::write(fileName, lines(), TextFile::Format{false, false});
 }
 
-SentenceModel SentenceModel::load(const QString &fileName)
+namespace {
+
+bool asciiBlank(char c)
 {
-    const QStringList text = TextFile::readLines(fileName);
-    SentenceModel model;
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The kind a feature line starts with, or null.
+const SentenceModel::Kind *featureKind(QByteArrayView name)
+{
+    using Kind = SentenceModel::Kind;
+    static const Kind kinds[] = {Kind::Previous, Kind::Current, Kind::Next, Kind::PreviousPair, Kind::NextPair};
+    static const qsizetype sizes[] = {8, 4, 4, 13, 9};
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        if (sizes[i] == name.size()
+            && std::memcmp(SentenceModel::kindName(kinds[i]), name.data(), size_t(name.size())) == 0)
+            return &kinds[i];
+    }
+    return nullptr;
+}
+
+// Reads a model file from its bytes, as the lines of a QString would be read
+// (trimmed, split at spaces, numbers as QStringView::toDouble reads them),
+// with no string made for a line in the usual case: a model holds tens of
+// thousands of lines, and reading them as strings cost a third of a run's
+// instructions on a 100,000-line transcript. Sets `model`'s figures and
+// hands each feature line to `feature` in the file's order.
+template<typename OnFeature>
+void readModel(const QString &fileName, SentenceModel &model, OnFeature &&feature)
+{
+    using Kind = SentenceModel::Kind;
+    const TextLines text = TextFile::read(fileName);
     qsizetype lineNumber = 0;
     auto bad = [&](const QString &why) {
         return VelkaroError(QStringLiteral("\"%1\" is not a sentence-start model: line %2 %3")
@@ -139,48 +163,78 @@ SentenceModel SentenceModel::load(const QString &fileName)
                                 .arg(lineNumber)
                                 .arg(why));
     };
-    auto toNumber = [&](QStringView field) {
+    auto toNumber = [&](QByteArrayView field) {
+        double v = 0;
+        if (CtmLine::plainDecimal(field, &v))
+            return v;
+        const QString decoded = decodeUtf8(field);
         bool ok = false;
-        const double v = field.toDouble(&ok);
+        v = QStringView(decoded).toDouble(&ok);
         if (!ok || !std::isfinite(v))
-            throw bad(QStringLiteral("holds \"%1\" where a number belongs").arg(field));
+            throw bad(QStringLiteral("holds \"%1\" where a number belongs").arg(decoded));
         return v;
     };
     bool sawFormat = false;
     bool sawBins = false;
     bool sawWeights = false;
-    for (const QString &line : text) {
+    QVarLengthArray<QByteArrayView, 16> fields;
+    QByteArray retrimmed;
+    for (qsizetype i = 0; i < text.count(); ++i) {
         ++lineNumber;
-        const QStringView trimmed = QStringView(line).trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
+        QByteArrayView line = text.utf8At(i);
+        while (!line.isEmpty() && asciiBlank(line.front()))
+            line = line.sliced(1);
+        while (!line.isEmpty() && asciiBlank(line.back()))
+            line.chop(1);
+        if (!line.isEmpty() && (uchar(line.front()) >= 0x80 || uchar(line.back()) >= 0x80)) {
+            // Perhaps a blank beyond ASCII at an end: trimmed as a string.
+            retrimmed = decodeUtf8(line).trimmed().toUtf8();
+            line = retrimmed;
+        }
+        if (line.isEmpty() || line.front() == '#')
             continue;
         if (!sawFormat) {
-            if (trimmed != QLatin1StringView(formatLine))
+            if (line != QByteArrayView(formatLine))
                 throw bad(QStringLiteral("should say \"%1\"").arg(QLatin1StringView(formatLine)));
             sawFormat = true;
             continue;
         }
-        const QList<QStringView> fields = trimmed.split(u' ', Qt::SkipEmptyParts);
-        const QStringView name = fields.first();
+        fields.clear();
+        const char *const end = line.data() + line.size();
+        for (const char *p = line.data(); p != end;) {
+            const char *const start = p;
+            while (p != end && *p != ' ')
+                ++p;
+            if (p != start)
+                fields.append(QByteArrayView(start, p - start));
+            while (p != end && *p == ' ')
+                ++p;
+        }
+        const QByteArrayView name = fields.first();
         auto expect = [&](qsizetype count) {
             if (fields.size() != count)
-                throw bad(QStringLiteral("should hold %1 fields for \"%2\"").arg(count).arg(name));
+                throw bad(QStringLiteral("should hold %1 fields for \"%2\"").arg(count).arg(decodeUtf8(name)));
         };
-        if (name == u"threshold") {
+        // Feature lines first: nearly every line is one.
+        if (const Kind *kind = featureKind(name)) {
+            const bool pair = *kind == Kind::PreviousPair || *kind == Kind::NextPair;
+            expect(pair ? 4 : 3);
+            feature(*kind, fields[1], pair ? fields[2] : QByteArrayView(), toNumber(fields.back()));
+        } else if (name == "threshold") {
             expect(2);
             model.threshold = toNumber(fields[1]);
-        } else if (name == u"prior") {
+        } else if (name == "prior") {
             expect(2);
             model.prior = toNumber(fields[1]);
-        } else if (name == u"pause-threshold") {
+        } else if (name == "pause-threshold") {
             expect(2);
             model.pauseThreshold = toNumber(fields[1]);
-        } else if (name == u"bins" || name == u"bin-weights") {
-            std::vector<double> &values = name == u"bins" ? model.binEdges : model.binWeights;
+        } else if (name == "bins" || name == "bin-weights") {
+            std::vector<double> &values = name == "bins" ? model.binEdges : model.binWeights;
             values.clear();
-            for (qsizetype i = 1; i < fields.size(); ++i)
-                values.push_back(toNumber(fields[i]));
-            if (name == u"bins") {
+            for (qsizetype f = 1; f < fields.size(); ++f)
+                values.push_back(toNumber(fields[f]));
+            if (name == "bins") {
                 if (values.empty() || !std::is_sorted(values.begin(), values.end()))
                     throw bad(QStringLiteral("should list the bins' edges in rising order"));
                 sawBins = true;
@@ -188,27 +242,23 @@ SentenceModel SentenceModel::load(const QString &fileName)
                 sawWeights = true;
             }
         } else {
-            Feature f{Kind::Current, {}, {}, 0};
-            static const Kind kinds[] = {Kind::Previous, Kind::Current, Kind::Next, Kind::PreviousPair,
-                                         Kind::NextPair};
-            const Kind *kind = std::find_if(std::begin(kinds), std::end(kinds),
-                                            [&](Kind k) { return name == QLatin1StringView(kindName(k)); });
-            if (kind == std::end(kinds))
-                throw bad(QStringLiteral("starts with \"%1\", which a model does not hold").arg(name));
-            f.kind = *kind;
-            const bool pair = f.kind == Kind::PreviousPair || f.kind == Kind::NextPair;
-            expect(pair ? 4 : 3);
-            f.word = fields[1].toUtf8();
-            if (pair)
-                f.other = fields[2].toUtf8();
-            f.weight = toNumber(fields.back());
-            model.features.push_back(std::move(f));
+            throw bad(QStringLiteral("starts with \"%1\", which a model does not hold").arg(decodeUtf8(name)));
         }
     }
     if (!sawFormat)
         throw bad(QStringLiteral("should say \"%1\"").arg(QLatin1StringView(formatLine)));
     if (!sawBins || !sawWeights || model.binEdges.size() != model.binWeights.size())
         throw bad(QStringLiteral("ends without as many bin-weights as bins"));
+}
+
+} // namespace
+
+SentenceModel SentenceModel::load(const QString &fileName)
+{
+    SentenceModel model;
+    readModel(fileName, model, [&model](Kind kind, QByteArrayView word, QByteArrayView other, double weight) {
+        model.features.push_back(Feature{kind, word.toByteArray(), other.toByteArray(), weight});
+    });
     return model;
 }
 
@@ -219,54 +269,57 @@ SentenceStarts SentenceStarts::pauseRule(double seconds)
     return rule;
 }
 
+void SentenceStarts::setFigures(const SentenceModel &model)
+{
+    m_model = true;
+    m_threshold = model.threshold;
+    m_prior = model.prior;
+    m_binEdges = model.binEdges;
+    m_binWeights = model.binWeights;
+    m_edges16.fill(std::numeric_limits<double>::infinity());
+    std::copy_n(m_binEdges.begin(), std::min(m_binEdges.size(), m_edges16.size()), m_edges16.begin());
+}
+
+void SentenceStarts::addFeature(SentenceModel::Kind kind, QByteArrayView word, QByteArrayView other, double weight)
+{
+    using Kind = SentenceModel::Kind;
+    const std::uint64_t first = wordKey(word);
+    WordRecord &w = m_words.insert(first);
+    switch (kind) {
+    case Kind::Current: w.current += float(weight); break;
+    case Kind::Previous: w.previous += float(weight); break;
+    case Kind::Next: w.next += float(weight); break;
+    case Kind::PreviousPair:
+    case Kind::NextPair: {
+        const bool previousPair = kind == Kind::PreviousPair;
+        w.pairs |= previousPair ? 1 : 4;
+        // (Inserting may move the cells: `w` is not used after it.)
+        const std::uint64_t second = wordKey(other);
+        m_words.insert(second).pairs |= previousPair ? 2 : 8;
+        m_pairs.insert(pairKey(kind, first, second)).weight += float(weight);
+        break;
+    }
+    }
+}
+
 SentenceStarts SentenceStarts::fromModel(const SentenceModel &model)
 {
     SentenceStarts rule;
-    rule.m_model = true;
-    rule.m_threshold = model.threshold;
-    rule.m_prior = model.prior;
-    rule.m_binEdges = model.binEdges;
-    rule.m_binWeights = model.binWeights;
-    using Kind = SentenceModel::Kind;
-    // Sized by the distinct words, so that the table stays small enough to
-    // stay in cache.
-    QSet<std::uint64_t> distinct;
-    size_t pairs = 0;
-    for (const SentenceModel::Feature &f : model.features) {
-        distinct.insert(wordKey(f.word));
-        if (f.kind == Kind::PreviousPair || f.kind == Kind::NextPair) {
-            distinct.insert(wordKey(f.other));
-            ++pairs;
-        }
-    }
-    auto size = [](size_t n) {
-        size_t cells = 16;
-        while (cells < 2 * n)
-            cells *= 2;
-        return cells;
-    };
-    rule.m_words.cells.assign(size(size_t(distinct.size())), WordRecord());
-    rule.m_words.mask = rule.m_words.cells.size() - 1;
-    rule.m_pairs.cells.assign(size(pairs), PairRecord());
-    rule.m_pairs.mask = rule.m_pairs.cells.size() - 1;
-    for (const SentenceModel::Feature &f : model.features) {
-        const std::uint64_t first = wordKey(f.word);
-        WordRecord &w = rule.m_words.insert(first);
-        switch (f.kind) {
-        case Kind::Current: w.current += float(f.weight); break;
-        case Kind::Previous: w.previous += float(f.weight); break;
-        case Kind::Next: w.next += float(f.weight); break;
-        case Kind::PreviousPair:
-        case Kind::NextPair: {
-            const std::uint64_t second = wordKey(f.other);
-            const bool previousPair = f.kind == Kind::PreviousPair;
-            w.pairs |= previousPair ? 1 : 4;
-            rule.m_words.insert(second).pairs |= previousPair ? 2 : 8;
-            rule.m_pairs.insert(pairKey(f.kind, first, second)).weight += float(f.weight);
-            break;
-        }
-        }
-    }
+    rule.setFigures(model);
+    for (const SentenceModel::Feature &f : model.features)
+        rule.addFeature(f.kind, f.word, f.other, f.weight);
+    return rule;
+}
+
+SentenceStarts SentenceStarts::fromModelFile(const QString &fileName)
+{
+    SentenceStarts rule;
+    SentenceModel figures;
+    readModel(fileName, figures,
+              [&rule](SentenceModel::Kind kind, QByteArrayView word, QByteArrayView other, double weight) {
+                  rule.addFeature(kind, word, other, weight);
+              });
+    rule.setFigures(figures);
     return rule;
 }
 
@@ -276,25 +329,34 @@ QByteArray SentenceStarts::fold(QByteArrayView word)
 }
 
 template<typename Record>
-const Record *SentenceStarts::Table<Record>::find(std::uint64_t key) const
+Record &SentenceStarts::Table<Record>::insert(std::uint64_t key)
 {
-    if (cells.empty())
-        return nullptr;
-    for (size_t i = size_t(key) & mask;; i = (i + 1) & mask) {
-        if (cells[i].key == key)
-            return &cells[i];
-        if (cells[i].key == 0)
-            return nullptr;
+    // At most three quarters full, so that a search ends soon; grown as the
+    // model is read, so that it is only as large as its distinct keys need.
+    // (Each spelling is looked up once, so longer searches cost little.)
+    if (4 * (used + 1) > 3 * cells.size()) {
+        std::vector<Record> old(std::max<size_t>(16, 2 * cells.size()));
+        old.swap(cells);
+        mask = cells.size() - 1;
+        for (const Record &r : old) {
+            if (r.key)
+                slot(r.key) = r;
+        }
     }
+    Record &r = slot(key);
+    if (r.key == 0) {
+        r.key = key;
+        ++used;
+    }
+    return r;
 }
 
 template<typename Record>
-Record &SentenceStarts::Table<Record>::insert(std::uint64_t key)
+Record &SentenceStarts::Table<Record>::slot(std::uint64_t key)
 {
     size_t i = size_t(key) & mask;
     while (cells[i].key != key && cells[i].key != 0)
         i = (i + 1) & mask;
-    cells[i].key = key;
     return cells[i];
 }
 
@@ -320,54 +382,4 @@ std::uint64_t SentenceStarts::pairKey(SentenceModel::Kind kind, std::uint64_t fi
     x *= 0xff51afd7ed558ccdULL;
     x ^= x >> 33;
     return std::max<std::uint64_t>(x, 1);
-}
-
-double SentenceStarts::pauseBefore(const Word &previous, const Word &word)
-{
-    if (!previous.timed || !word.timed)
-        return -1;
-    if (word.start < previous.start)
-        return 0;
-    return std::max(0.0, word.start - (previous.start + previous.duration));
-}
-
-double SentenceStarts::score(const Word *previous, const Word &word, const Word *next) const
-{
-    const double gap = previous ? pauseBefore(*previous, word) : -1;
-    if (!m_model)
-        return gap < 0 ? -1 : gap - m_pause + 1e-9;
-    using Kind = SentenceModel::Kind;
-    double sum = m_prior;
-    if (gap >= 0)
-        sum += m_binWeights[size_t(SentenceModel::binOf(m_binEdges, gap))];
-    const Entry here = word.entry.key ? word.entry : entryOf(word.text);
-    const auto *current = static_cast<const WordRecord *>(here.record);
-    if (current)
-        sum += current->current;
-    if (previous) {
-        const Entry before = previous->entry.key ? previous->entry : entryOf(previous->text);
-        if (const auto *p = static_cast<const WordRecord *>(before.record)) {
-            sum += p->previous;
-            if ((p->pairs & 1) && current && (current->pairs & 2)) {
-                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::PreviousPair, before.key, here.key)))
-                    sum += pair->weight;
-            }
-        }
-    }
-    if (next) {
-        const Entry after = next->entry.key ? next->entry : entryOf(next->text);
-        if (const auto *n = static_cast<const WordRecord *>(after.record)) {
-            sum += n->next;
-            if ((n->pairs & 8) && current && (current->pairs & 4)) {
-                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::NextPair, here.key, after.key)))
-                    sum += pair->weight;
-            }
-        }
-    }
-    return sum - m_threshold;
-}
-
-bool SentenceStarts::startsSentence(const Word *previous, const Word &word, const Word *next) const
-{
-    return !previous || score(previous, word, next) >= 0;
 }

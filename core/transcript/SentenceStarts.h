@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Where a sentence starts in a recogniser's CTM, which writes every word in
@@ -35,11 +38,13 @@
 // -2.0 + 2.5 + 1.2 = 1.7 >= 0: it starts a sentence; "and" after 0.10 s
 // (bin weight -1.0, word weight -0.5) scores -3.5: it does not.
 //
-// Cheap per word: each of the three words is folded to lower case and
-// hashed once as bytes (no QString unless a word holds a non-ASCII byte) and
-// looked up in a flat table of words, whose record holds the word's three
-// weights and whether it belongs to any pair; a pair is looked up only when
-// both of its words do. Nothing is allocated per word.
+// Cheap per word: a word is folded to lower case and hashed as bytes (no
+// QString unless it holds a non-ASCII byte) and looked up in a flat table of
+// words, whose record holds the word's three weights and whether it belongs
+// to any pair; a caller that numbers its spellings does that once a spelling
+// (entryOf). A pair is looked up only when both of its words are in one.
+// Nothing is allocated per word, and a model file is read from its bytes
+// straight into the tables (fromModelFile).
 class SentenceModel
 {
 public:
@@ -56,7 +61,25 @@ public:
     // key is left to chance (about n^2 / 2^65 for n features).
     static std::uint64_t key(Kind kind, QByteArrayView word, QByteArrayView other = {});
     // The bin of a gap (>= 0) among `edges`.
-    static int binOf(const std::vector<double> &edges, double gap);
+    static int binOf(const std::vector<double> &edges, double gap)
+    {
+        // Times in a CTM have a few decimals; a gap a rounding error short
+        // of an edge belongs above it. The edges rise, so the bin is the
+        // number of edges at or below the gap, less one: found by halving
+        // without a branch to mispredict, since the gaps of one word and the
+        // next fall anywhere.
+        const double reach = gap + 1e-9;
+        if (edges.empty())
+            return 0;
+        const double *base = edges.data();
+        for (size_t n = edges.size(); n > 1;) {
+            const size_t half = n / 2;
+            base = base[half] <= reach ? base + half : base;
+            n -= half;
+        }
+        const int below = int(base - edges.data()) + (*base <= reach);
+        return std::max(0, below - 1);
+    }
     // The name of a kind in the file, and back.
     static const char *kindName(Kind kind);
 
@@ -95,8 +118,8 @@ public:
     };
     Entry entryOf(QByteArrayView word) const;
 
-    // One CTM word as the rule sees it: its bytes as they stand (any case)
-    // and its times as parsed.
+    // One CTM word as the rule sees it: its bytes as they stand (any case;
+    // not read when the entry is given) and its times as parsed.
     struct Word
     {
         QByteArrayView text;
@@ -111,33 +134,62 @@ public:
     // The pause rule (the default when nothing else is said).
     static SentenceStarts pauseRule(double seconds = 0.75);
     static SentenceStarts fromModel(const SentenceModel &model);
+    // The same as fromModel(SentenceModel::load(fileName)), read straight
+    // into the rule's tables: no feature is held on the way.
+    static SentenceStarts fromModelFile(const QString &fileName);
 
     // Whether `word` starts a sentence. `previous` is null for the first
     // word of its file and channel (which always starts one), `next` null
     // for the last.
-    bool startsSentence(const Word *previous, const Word &word, const Word *next) const;
+    bool startsSentence(const Word *previous, const Word &word, const Word *next) const
+    {
+        return !previous || score(previous, word, next) >= 0;
+    }
     // The model's score (the pause rule: the gap minus T); a sentence starts
-    // where it is >= 0.
+    // where it is >= 0. (Here, so that a caller deciding every word of a
+    // transcript makes no call for it.)
     double score(const Word *previous, const Word &word, const Word *next) const;
 
     bool usesModel() const { return m_model; }
 
     // The gap before `word` in seconds, or -1 when a time is unusable; 0 for
     // overlapping or unordered times.
-    static double pauseBefore(const Word &previous, const Word &word);
+    static double pauseBefore(const Word &previous, const Word &word)
+    {
+        if (!previous.timed || !word.timed)
+            return -1;
+        if (word.start < previous.start)
+            return 0;
+        return std::max(0.0, word.start - (previous.start + previous.duration));
+    }
     // The lower-cased bytes of a word (Unicode rules).
     static QByteArray fold(QByteArrayView word);
 
 private:
     // Open addressing with linear probing over 64-bit keys (0: empty), a
-    // power of two of cells at most half full.
+    // power of two of cells at most three quarters full.
     template<typename Record>
     struct Table
     {
         std::vector<Record> cells;
         size_t mask = 0;
-        const Record *find(std::uint64_t key) const;
+        size_t used = 0;
+        const Record *find(std::uint64_t key) const
+        {
+            if (cells.empty())
+                return nullptr;
+            for (size_t i = size_t(key) & mask;; i = (i + 1) & mask) {
+                if (cells[i].key == key)
+                    return &cells[i];
+                if (cells[i].key == 0)
+                    return nullptr;
+            }
+        }
+        // The record of `key`, made empty if it was not there.
         Record &insert(std::uint64_t key);
+
+    private:
+        Record &slot(std::uint64_t key);
     };
     struct WordRecord
     {
@@ -154,8 +206,26 @@ private:
         std::uint64_t key = 0;
         float weight = 0;
     };
+    void setFigures(const SentenceModel &model);
+    void addFeature(SentenceModel::Kind kind, QByteArrayView word, QByteArrayView other, double weight);
     static std::uint64_t wordKey(QByteArrayView word);
     static std::uint64_t pairKey(SentenceModel::Kind kind, std::uint64_t first, std::uint64_t second);
+
+    // SentenceModel::binOf(m_binEdges, gap), in four fixed halvings of the
+    // edges padded to 16 with +inf (a model of more edges takes binOf).
+    int binAt(double gap) const
+    {
+        if (m_binEdges.size() > m_edges16.size())
+            return SentenceModel::binOf(m_binEdges, gap);
+        const double reach = gap + 1e-9;
+        const double *base = m_edges16.data();
+        base = base[8] <= reach ? base + 8 : base;
+        base = base[4] <= reach ? base + 4 : base;
+        base = base[2] <= reach ? base + 2 : base;
+        base = base[1] <= reach ? base + 1 : base;
+        const int below = std::min(int(base - m_edges16.data()) + (*base <= reach), int(m_binEdges.size()));
+        return std::max(0, below - 1);
+    }
 
     bool m_model = false;
     double m_pause = 0.75;
@@ -163,6 +233,43 @@ private:
     double m_prior = 0;
     std::vector<double> m_binEdges;
     std::vector<double> m_binWeights;
+    std::array<double, 16> m_edges16{};
     Table<WordRecord> m_words;
     Table<PairRecord> m_pairs;
 };
+
+inline double SentenceStarts::score(const Word *previous, const Word &word, const Word *next) const
+{
+    const double gap = previous ? pauseBefore(*previous, word) : -1;
+    if (!m_model)
+        return gap < 0 ? -1 : gap - m_pause + 1e-9;
+    using Kind = SentenceModel::Kind;
+    double sum = m_prior;
+    if (gap >= 0)
+        sum += m_binWeights[size_t(binAt(gap))];
+    const Entry here = word.entry.key ? word.entry : entryOf(word.text);
+    const auto *current = static_cast<const WordRecord *>(here.record);
+    if (current)
+        sum += current->current;
+    if (previous) {
+        const Entry before = previous->entry.key ? previous->entry : entryOf(previous->text);
+        if (const auto *p = static_cast<const WordRecord *>(before.record)) {
+            sum += p->previous;
+            if ((p->pairs & 1) && current && (current->pairs & 2)) {
+                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::PreviousPair, before.key, here.key)))
+                    sum += pair->weight;
+            }
+        }
+    }
+    if (next) {
+        const Entry after = next->entry.key ? next->entry : entryOf(next->text);
+        if (const auto *n = static_cast<const WordRecord *>(after.record)) {
+            sum += n->next;
+            if ((n->pairs & 8) && current && (current->pairs & 4)) {
+                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::NextPair, here.key, after.key)))
+                    sum += pair->weight;
+            }
+        }
+    }
+    return sum - m_threshold;
+}

@@ -63,6 +63,20 @@ public:
         return false;
     }
 
+    // The same for every held position at once, where the source keeps them
+    // in a table as it reads (a streamed CTM): deciding sentence starts
+    // then costs no call a word. A position of `run` -1 is not in it (ask
+    // timesOf and sameRun); positions of one run number are of one run,
+    // while different numbers may still be (ask sameRun). Null: no table.
+    struct Timing
+    {
+        double start;
+        double duration;
+        qint32 run;
+        bool timed; // what timesOf returns
+    };
+    virtual const Timing *timings() const { return nullptr; }
+
     // Writes `spelling` (UTF-8) over the word at `position`. Positions come
     // in increasing order; the words of a name in turn, with one `match`.
     virtual void replace(qsizetype position, QByteArrayView spelling, const Match &match) = 0;

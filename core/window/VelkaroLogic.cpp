@@ -572,7 +572,7 @@ void VelkaroLogic::useSentenceModel(const QString &modelFile)
     if (modelFile.isEmpty())
         return;
     try {
-        m_sentenceModel = SentenceStarts::fromModel(SentenceModel::load(modelFile));
+        m_sentenceModel = SentenceStarts::fromModelFile(modelFile);
     } catch (...) {
         // Not the failure of what the user did: the option stays on, by the
         // pause rule, and says why.
