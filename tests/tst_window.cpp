@@ -1063,7 +1063,7 @@ void TestWindow::learnAndReviewRiskyReplacements()
                 cells << u"ticked"_s;
             rows << cells.join(u' ');
         }
-        wordListOff = !dialog.findChild<QCheckBox *>(u"useDictionaryNames"_s)->isChecked();
+        wordListOff = !dialog.findChild<QCheckBox *>(u"useWordList"_s)->isChecked();
         const_cast<QAbstractItemModel *>(model)->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
         return true;
     }};

@@ -171,7 +171,8 @@ LearnDialog::LearnDialog(LearnReview &review, QWidget *parent)
     layout->addWidget(m_changes, 1);
 
     m_useDictionaryNames = new QCheckBox;
-    m_useDictionaryNames->setObjectName(u"useDictionaryNames"_s);
+    // Named as the user sees it: the word list.
+    m_useDictionaryNames->setObjectName(u"useWordList"_s);
     const qsizetype names = std::count_if(review.items.begin(), review.items.end(), [](const LearnReview::Item &i) {
         return i.change == LearnReview::Change::AddFromList;
     });
