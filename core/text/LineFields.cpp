@@ -94,6 +94,46 @@ void LineFields::split(QStringView line)
     }
 }
 
+#ifdef __SSE2__
+LineFields::ByteMasks LineFields::classify64(QByteArrayView line, bool readable64, char separator)
+{
+    Q_ASSERT(line.size() <= 64);
+    // The 64 bytes from the line's start, read where they are when the
+    // caller says they may be read.
+    alignas(16) unsigned char copy[64];
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(line.data());
+    if (!readable64) {
+        std::memset(copy, ' ', sizeof copy);
+        if (!line.isEmpty())
+            std::memcpy(copy, line.data(), size_t(line.size()));
+        bytes = copy;
+    }
+    ByteMasks masks;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
+        const quint64 h = quint32(_mm_movemask_epi8(v));
+        // A signed compare: bytes from 0x80 on count as below 0x21 too.
+        const quint64 b = quint32(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21))));
+        const quint64 z = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        const quint64 q = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+        const quint64 s = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(separator))));
+        masks.blank |= (b & ~h) << (16 * k);
+        masks.high |= h << (16 * k);
+        masks.nul |= z << (16 * k);
+        masks.quote |= q << (16 * k);
+        masks.separator |= s << (16 * k);
+    }
+    // What lies past the line is blank and nothing else.
+    const quint64 inside = line.size() == 64 ? ~quint64(0) : (quint64(1) << line.size()) - 1;
+    masks.blank |= ~inside;
+    masks.high &= inside;
+    masks.nul &= inside;
+    masks.quote &= inside;
+    masks.separator &= inside;
+    return masks;
+}
+#endif
+
 // A field's bytes can be cut without decoding them, since only bytes 01..20
 // separate fields and no byte of a multi-byte letter is one of them. What
 // the bytes alone cannot tell is a NUL (it ends the line), a quote that
@@ -109,40 +149,11 @@ bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64)
     fields->m_count = 0;
 #ifdef __SSE2__
     if (line.size() <= 64) {
-        // The 64 bytes from the line's start, read where they are when the
-        // caller says they may be read; what lies past the line counts as
-        // blank below.
-        alignas(16) unsigned char copy[64];
-        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(line.data());
-        if (!readable64) {
-            std::memset(copy, ' ', sizeof copy);
-            if (!line.isEmpty())
-                std::memcpy(copy, line.data(), size_t(line.size()));
-            bytes = copy;
-        }
-        quint64 blank = 0;
-        quint64 high = 0;
-        quint64 nul = 0;
-        quint64 quote = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
-            const quint64 h = quint32(_mm_movemask_epi8(v));
-            // A signed compare: bytes from 0x80 on count as below 0x21 too.
-            const quint64 b = quint32(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21))));
-            const quint64 z = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
-            const quint64 q = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
-            blank |= (b & ~h) << (16 * k);
-            high |= h << (16 * k);
-            nul |= z << (16 * k);
-            quote |= q << (16 * k);
-        }
-        if (readable64 && line.size() < 64) {
-            const quint64 inside = (quint64(1) << line.size()) - 1;
-            blank |= ~inside;
-            high &= inside;
-            nul &= inside;
-            quote &= inside;
-        }
+        const ByteMasks masks = classify64(line, readable64);
+        const quint64 blank = masks.blank;
+        const quint64 high = masks.high;
+        const quint64 nul = masks.nul;
+        const quint64 quote = masks.quote;
         // A field starts after a blank (or at 0) and ends at the next blank;
         // a line of 64 bytes may end in a field, which then ends at 64.
         const quint64 starts = ~blank & ((blank << 1) | 1);

@@ -106,6 +106,22 @@ public:
         qsizetype m_size[maxScannedFields];
     };
     static constexpr int wordFields = 6;
+
+    // The bytes of a line of at most 64 bytes, a bit each (bit i: byte i):
+    // blanks (01..20; past the line's end too), bytes from 0x80 on, NULs,
+    // quotes and `separator`s. `readable64` as for scan(). Only where the
+    // processor has 16-byte compares (__SSE2__); elsewhere callers go byte
+    // by byte.
+    struct ByteMasks
+    {
+        quint64 blank = 0;
+        quint64 high = 0;
+        quint64 nul = 0;
+        quint64 quote = 0;
+        quint64 separator = 0;
+    };
+    static ByteMasks classify64(QByteArrayView line, bool readable64, char separator = ' ');
+
     template<int wanted = maxScannedFields>
     // `readable64`: the 64 bytes from the line's start may be read (the
     // line lies in a buffer with room after it), which spares a copy.

@@ -3,11 +3,6 @@
 #include "TextLines.h"
 
 #include <charconv>
-#include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 void CtmLine::split(QByteArrayView line)
 {
@@ -98,32 +93,13 @@ bool CtmLine::splice(QByteArrayView line, char separator, QByteArrayView word, S
 #ifdef __SSE2__
     if (line.size() <= 64) {
         // As LineFields::scan: the line's bytes classified into bit masks.
-        alignas(16) unsigned char copy[64];
-        const unsigned char *bytes = begin;
-        if (!readable64) {
-            std::memset(copy, ' ', sizeof copy);
-            std::memcpy(copy, begin, size_t(line.size()));
-            bytes = copy;
-        }
-        quint64 blank = 0;
-        quint64 separators = 0;
-        quint64 high = 0;
-        quint64 quote = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
-            const quint64 h = quint32(_mm_movemask_epi8(v));
-            // A signed compare: bytes from 0x80 on count as below 0x21 too.
-            const quint64 b = quint32(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21))));
-            const quint64 s = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(sep)))));
-            const quint64 q = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
-            blank |= (b & ~h) << (16 * k);
-            separators |= s << (16 * k);
-            high |= h << (16 * k);
-            quote |= q << (16 * k);
-        }
+        const LineFields::ByteMasks masks = LineFields::classify64(line, readable64, separator);
         const int size = int(line.size());
         const quint64 inside = size == 64 ? ~quint64(0) : (quint64(1) << size) - 1;
-        blank &= inside;
+        const quint64 blank = masks.blank & inside;
+        const quint64 separators = masks.separator;
+        const quint64 high = masks.high;
+        const quint64 quote = masks.quote;
         // Every blank a separator, none first or last, no two together.
         if (blank != (separators & inside) || (blank & 1) || ((blank >> (size - 1)) & 1) || (blank & (blank >> 1)))
             return false;
