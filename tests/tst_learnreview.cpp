@@ -4,6 +4,7 @@
 // and what the list, the transcript, the memo and row 4 become after the
 // user's answer.
 
+#include "LogicTest.h"
 #include "RecordingDisplay.h"
 #include "TestFixture.h"
 #include "VelkaroLogic.h"
@@ -94,7 +95,7 @@ const QStringList memoOfThePass{u"Will"_s, u"May"_s, u"Utrecht"_s, u"New York"_s
 
 } // namespace
 
-class TestLearnReview : public QObject
+class TestLearnReview : public LogicTest
 {
     Q_OBJECT
 
@@ -123,39 +124,20 @@ private Q_SLOTS:
 private:
     void start();
     void chooseWordFile(const QByteArray &content);
-    void open(const QByteArray &content, const QString &name = u"t.ctm"_s);
-    void process();
     // Learns from `files`; `answer` plays the user in the review.
     void learn(const QStringList &files, const std::function<bool(LearnReview &)> &answer);
     // Opens the review; `answer` plays the user.
     void review(const std::function<bool(RiskReview &)> &answer);
-    QStringList ctmLines() const { return m_logic->session().deCTM().lines().entries(); }
-
-    std::unique_ptr<TempFolder> m_dir;
-    std::unique_ptr<RecordingDisplay> m_display;
-    std::unique_ptr<VelkaroLogic> m_logic;
 };
 
 void TestLearnReview::init()
 {
-    m_dir = std::make_unique<TempFolder>();
-    m_display = std::make_unique<RecordingDisplay>();
-    m_logic = std::make_unique<VelkaroLogic>(*m_display);
-    // Not the system's word list, which differs from machine to machine.
-    m_logic->setDictionary(QString());
+    startLogic();
 }
 
 void TestLearnReview::cleanup()
 {
-    if (m_display) {
-        QCOMPARE(m_display->failures, QStringList());
-        QVERIFY2(m_display->learnAnswers.isEmpty() && m_display->riskAnswers.isEmpty()
-                     && m_display->correctedAnswers.isEmpty() && m_display->openAnswers.isEmpty(),
-                 "scripted answers left unused");
-    }
-    m_logic.reset();
-    m_display.reset();
-    m_dir.reset();
+    stopLogic();
 }
 
 void TestLearnReview::start()
@@ -167,17 +149,6 @@ void TestLearnReview::chooseWordFile(const QByteArray &content)
 {
     m_display->openAnswers.append(m_dir->write(u"list.txt"_s, content));
     QVERIFY(m_logic->runHandler([this] { m_logic->btWoordfileClick(); }));
-}
-
-void TestLearnReview::open(const QByteArray &content, const QString &name)
-{
-    m_display->openAnswers.append(m_dir->write(name, content));
-    QVERIFY(m_logic->runHandler([this] { m_logic->miOpenCTMClick(); }));
-}
-
-void TestLearnReview::process()
-{
-    QVERIFY(m_logic->runHandler([this] { m_logic->miProcessClick(); }));
 }
 
 void TestLearnReview::learn(const QStringList &files, const std::function<bool(LearnReview &)> &answer)

@@ -2,7 +2,7 @@
 // recording display: Process with the option on, the review's group of
 // sentence starts, and the model learned with the learning dialog.
 
-#include "RecordingDisplay.h"
+#include "LogicTest.h"
 #include "TestFixture.h"
 #include "VelkaroLogic.h"
 
@@ -40,7 +40,7 @@ QString capitalised(const QString &line)
 
 } // namespace
 
-class TestWindowSentences : public QObject
+class TestWindowSentences : public LogicTest
 {
     Q_OBJECT
 
@@ -55,9 +55,6 @@ private Q_SLOTS:
 
 private:
     void start();
-    void open(const QByteArray &content);
-    void process();
-    QStringList ctmLines() const { return m_logic->session().deCTM().lines().entries(); }
     QStringList rows() const
     {
         QStringList out;
@@ -65,33 +62,18 @@ private:
             out.append(m_display->row(r));
         return out;
     }
-
-    std::unique_ptr<TempFolder> m_dir;
-    std::unique_ptr<RecordingDisplay> m_display;
-    std::unique_ptr<VelkaroLogic> m_logic;
 };
 
 void TestWindowSentences::init()
 {
-    m_dir = std::make_unique<TempFolder>();
-    m_display = std::make_unique<RecordingDisplay>();
-    m_logic = std::make_unique<VelkaroLogic>(*m_display);
     // No word list: nothing of the list is risky, so a review holds only
     // the sentence starts.
-    m_logic->setDictionary(QString());
+    startLogic();
 }
 
 void TestWindowSentences::cleanup()
 {
-    if (m_display) {
-        QCOMPARE(m_display->failures, QStringList());
-        QVERIFY2(m_display->learnAnswers.isEmpty() && m_display->riskAnswers.isEmpty()
-                     && m_display->correctedAnswers.isEmpty() && m_display->openAnswers.isEmpty(),
-                 "scripted answers left unused");
-    }
-    m_logic.reset();
-    m_display.reset();
-    m_dir.reset();
+    stopLogic();
 }
 
 void TestWindowSentences::start()
@@ -99,17 +81,6 @@ void TestWindowSentences::start()
     QVERIFY(m_logic->runHandler([this] { m_logic->FormCreate(); }));
     m_display->openAnswers.append(m_dir->write(u"list.txt"_s, capitalWords));
     QVERIFY(m_logic->runHandler([this] { m_logic->btWoordfileClick(); }));
-}
-
-void TestWindowSentences::open(const QByteArray &content)
-{
-    m_display->openAnswers.append(m_dir->write(u"t.ctm"_s, content));
-    QVERIFY(m_logic->runHandler([this] { m_logic->miOpenCTMClick(); }));
-}
-
-void TestWindowSentences::process()
-{
-    QVERIFY(m_logic->runHandler([this] { m_logic->miProcessClick(); }));
 }
 
 void TestWindowSentences::processWritesCapitalsAndKeepsTheRows()
@@ -130,10 +101,7 @@ void TestWindowSentences::processWritesCapitalsAndKeepsTheRows()
 
     // A new window with the option on (rows 0 and 1 add up over the
     // transcripts one window opens).
-    m_logic.reset();
-    m_display = std::make_unique<RecordingDisplay>();
-    m_logic = std::make_unique<VelkaroLogic>(*m_display);
-    m_logic->setDictionary(QString());
+    restartLogic();
     start();
     m_logic->applySentenceStarts(true, QString());
     QCOMPARE(m_display->checkBoxes.value(CheckBox::cbSentenceStarts), true);
