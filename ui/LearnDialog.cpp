@@ -1,6 +1,7 @@
 #include "LearnDialog.h"
 
 #include "LearnReview.h"
+#include "TickButtons.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -216,25 +217,11 @@ LearnDialog::LearnDialog(LearnReview &review, QWidget *parent)
     sentenceRow->addWidget(browse);
     layout->addLayout(sentenceRow);
 
-    // The buttons go in as they stand, left to right: the box keeps Tab in
-    // the order they were added, so OK and Cancel, added first, were never
-    // reached from "Untick all".
-    auto *buttons = new QDialogButtonBox;
-    QPushButton *tickAll = buttons->addButton(u"Tick all"_s, QDialogButtonBox::ResetRole);
-    QPushButton *untickAll = buttons->addButton(u"Untick all"_s, QDialogButtonBox::ResetRole);
-    buttons->addButton(QDialogButtonBox::Ok);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    tickAll->setObjectName(u"tickAll"_s);
-    untickAll->setObjectName(u"untickAll"_s);
-    tickAll->setToolTip(u"Ticks every row shown (those the filter lets through)"_s);
-    untickAll->setToolTip(u"Unticks every row shown (those the filter lets through)"_s);
-    connect(tickAll, &QPushButton::clicked, this, [this] { setAllTicked(true); });
-    connect(untickAll, &QPushButton::clicked, this, [this] { setAllTicked(false); });
+    QDialogButtonBox *buttons = tickButtons(this, u"row"_s, [this](bool ticked) { setAllTicked(ticked); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         m_review.recognisedFolder = m_recognised->text().trimmed();
         accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
     showSummary();

@@ -1,5 +1,7 @@
 #include "RiskReviewDialog.h"
 
+#include "TickButtons.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -155,22 +157,8 @@ RiskReviewDialog::RiskReviewDialog(RiskReview &review, QWidget *parent)
     layout->addLayout(filterRow);
     layout->addWidget(m_tree, 1);
 
-    // The buttons go in as they stand, left to right: the box keeps Tab in
-    // the order they were added, so OK and Cancel, added first, were never
-    // reached from "Untick all".
-    auto *buttons = new QDialogButtonBox;
-    QPushButton *tickAll = buttons->addButton(u"Tick all"_s, QDialogButtonBox::ResetRole);
-    QPushButton *untickAll = buttons->addButton(u"Untick all"_s, QDialogButtonBox::ResetRole);
-    buttons->addButton(QDialogButtonBox::Ok);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    tickAll->setObjectName(u"tickAll"_s);
-    untickAll->setObjectName(u"untickAll"_s);
-    tickAll->setToolTip(u"Ticks every entry shown (those the filter lets through)"_s);
-    untickAll->setToolTip(u"Unticks every entry shown (those the filter lets through)"_s);
-    connect(tickAll, &QPushButton::clicked, this, [this] { setShownTicked(true); });
-    connect(untickAll, &QPushButton::clicked, this, [this] { setShownTicked(false); });
+    QDialogButtonBox *buttons = tickButtons(this, u"entry"_s, [this](bool ticked) { setShownTicked(ticked); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(900, 520);
 }
