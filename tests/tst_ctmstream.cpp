@@ -26,14 +26,15 @@ struct Result
     qsizetype words = 0;
 };
 
-// Through the session's verbs, the transcript held whole.
-// `starts`, when given, also writes capitals at sentence starts; the count
+// Through the session's verbs, the transcript held whole (read `pieceSize`
+// bytes at a time, as the stream is). `starts`, when given, also writes capitals at sentence starts; the count
 // of those follows the five rows.
-Result whole(Session &session, const QString &in, const QString &out, const SentenceStarts *starts = nullptr)
+Result whole(Session &session, const QString &in, const QString &out, qsizetype pieceSize,
+             const SentenceStarts *starts = nullptr)
 {
     Result r;
     r.failure = errorOf([&] {
-        session.openTranscript(in);
+        session.openTranscript(CtmTranscript::read(in, CtmTranscript::Rules::Velkaro, pieceSize));
         const qsizetype rows01[2] = {session.deWoordenCount(), session.deWoordenU().count()};
         const qsizetype kept = session.selectUniqueWords().size();
         const Changes done = session.replaceWords(starts);
@@ -169,8 +170,11 @@ void TestCtmStream::sameAsWhole()
             // Every other seed with capitals at sentence starts too, by
             // the pause rule; every fourth by a model.
             const SentenceStarts *rule = seed % 2 ? &pause : (seed % 4 == 2 ? &model : nullptr);
-            const Result expected = whole(held, in, dir.path(u"whole.ctm"_s), rule);
-            const Result got = streamed(stream, in, dir.path(u"pass.ctm"_s), 1 + g.below(80), rule);
+            // The held transcript is taken in whole or in pieces of its own.
+            const qsizetype pieceSize = 1 + g.below(80);
+            const qsizetype heldPieceSize = t == 1 ? 1 + g.below(80) : CtmReader::defaultReadSize;
+            const Result expected = whole(held, in, dir.path(u"whole.ctm"_s), heldPieceSize, rule);
+            const Result got = streamed(stream, in, dir.path(u"pass.ctm"_s), pieceSize, rule);
             const QByteArray where = "seed " + QByteArray::number(seed) + ", transcript " + QByteArray::number(t);
             QVERIFY2(got.failure == expected.failure, where + ": " + got.failure.toUtf8() + " / " + expected.failure.toUtf8());
             QVERIFY2(got.rows == expected.rows, where.constData());

@@ -9,27 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The end of the last complete line in [start, size): just after its break;
-// `start` when there is none. A CR at the very end may still be followed by
-// the LF of the next read. [start, searched) is known to hold no break, so
-// that a line of a gigabyte is not searched again after every read.
-qsizetype endOfCompleteLines(const char *bytes, qsizetype start, qsizetype searched, qsizetype size, bool atEnd)
-{
-    if (atEnd)
-        return size;
-    for (qsizetype p = size - 1; p >= std::max(start, searched); --p) {
-        if (bytes[p] == '\n')
-            return p + 1;
-        if (bytes[p] == '\r' && p < size - 1)
-            return p + 1;
-    }
-    return start;
-}
-
-} // namespace
-
 std::optional<qsizetype> CtmStream::Words::entryOf(QStringView word) const
 {
     const qint32 id = spellings.find(word.toUtf8());
@@ -182,43 +161,6 @@ void CtmStream::openOutput(const QString &output, TextFile::Format format, qint6
     }
 }
 
-void CtmStream::readMore(const QString &input, qint64 inputSize)
-{
-    // As much as is left (plus one, to see the end), up to a read.
-    const qsizetype want = inputSize < 0
-        ? m_readSize
-        : qsizetype(std::min<qint64>(m_readSize, std::max<qint64>(inputSize - m_total, 0) + 1));
-    const qsizetype needed = m_size + want + 64;
-    if (needed > m_capacity) {
-        // Uninitialised: a megabyte of zeros costs a tiny file more than its
-        // whole job.
-        const qsizetype grown = std::max(needed, m_capacity * 2);
-        std::unique_ptr<char[]> larger;
-        try {
-            larger.reset(new char[size_t(grown)]);
-        } catch (const std::bad_alloc &) {
-            // A line that never ends (/dev/zero) outgrows what the process
-            // may hold.
-            throw VelkaroError::notEnoughMemory(input);
-        }
-        if (m_capacity)
-            std::memcpy(larger.get(), m_buffer.get(), size_t(m_capacity));
-        m_buffer = std::move(larger);
-        m_capacity = grown;
-    }
-    const qint64 n = m_in->read(m_buffer.get() + m_size, want);
-    m_total += n;
-    m_atEnd = n == 0;
-    m_size += n;
-    std::memset(m_buffer.get() + m_size, ' ', 64);
-}
-
-qsizetype CtmStream::skipByteOrderMark() const
-{
-    // Only the file's first byte-order mark is skipped.
-    return m_size >= 3 && std::memcmp(m_buffer.get(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-}
-
 bool CtmStream::findWords(Outcome &outcome)
 {
     m_words.assign(m_lines.size(), WordSource::noWord);
@@ -253,7 +195,7 @@ bool CtmStream::findWords(Outcome &outcome)
     return true;
 }
 
-qsizetype CtmStream::capitalisePiece(Outcome &outcome, qsizetype end)
+std::optional<QByteArrayView> CtmStream::capitalisePiece(Outcome &outcome)
 {
     if (!m_separatorKnown && !m_lines.empty()) {
         m_separator = m_lines.front().contains('\t') ? '\t' : ' ';
@@ -263,13 +205,13 @@ qsizetype CtmStream::capitalisePiece(Outcome &outcome, qsizetype end)
     // The words first, in file order, so that spellings are numbered in the
     // order met; then the rules, which write what they change.
     if (!findWords(outcome))
-        return end;
+        return std::nullopt;
     m_nextToWrite = 0;
     const qsizetype settled = m_capitaliser.capitalise(*this);
     writeLinesUpTo(settled);
     outcome.words += settled;
     // A name that may reach into the next piece starts it.
-    return settled == count() ? end : m_lines[size_t(settled)].data() - m_buffer.get();
+    return settled == count() ? std::nullopt : std::optional(m_lines[size_t(settled)]);
 }
 
 void CtmStream::finish(Outcome &outcome)
@@ -301,15 +243,15 @@ void CtmStream::finish(Outcome &outcome)
 CtmStream::Outcome CtmStream::run(const QString &input, const QString &output, TextFile::Format format)
 {
     Outcome outcome;
-    qint64 inputSize = -1;
     try {
-        m_in.emplace(input);
-        // -1 for a named pipe, which has no size up front.
-        inputSize = m_in->size();
+        m_reader.emplace(input, CtmReader::Keep::Piece);
     } catch (...) {
         outcome.failure = std::current_exception();
         return outcome;
     }
+    m_reader->setReadSize(m_readSize);
+    // -1 for a named pipe, which has no size up front.
+    const qint64 inputSize = m_reader->size();
     // Created before the reading only to have it ready.
     openOutput(output, format, inputSize);
     // As the held transcript does from its line count: some 40 bytes a
@@ -317,50 +259,29 @@ CtmStream::Outcome CtmStream::run(const QString &input, const QString &output, T
     if (inputSize > 0)
         m_spellings.reserve(qsizetype(std::min<qint64>(inputSize / (40 * 16), 1 << 16)));
 
-    bool atStart = true;
-    while (true) {
-        if (!m_atEnd) {
-            try {
-                readMore(input, inputSize);
-            } catch (...) {
-                // As reading the file whole: refused, nothing of it counts.
-                outcome.failure = std::current_exception();
-                outcome.words = 0;
-                return outcome;
-            }
-        }
-        qsizetype start = 0;
-        if (atStart) {
-            if (m_size < 3 && !m_atEnd)
+    bool anyLine = false;
+    try {
+        for (;;) {
+            m_lines.clear();
+            if (!m_reader->readPiece(m_lines))
+                break;
+            anyLine = anyLine || !m_lines.empty();
+            // After a line short of fields the rest is only read, to check
+            // that it is well-formed: a malformed file is refused whole.
+            if (m_shortLine)
                 continue;
-            start = skipByteOrderMark();
+            if (const std::optional<QByteArrayView> unsettled = capitalisePiece(outcome))
+                m_reader->carryFrom(*unsettled);
         }
-        const qsizetype end = endOfCompleteLines(m_buffer.get(), start, m_searched, m_size, m_atEnd);
-        if (end == start && !m_atEnd) {
-            // A line longer than what was read: read on. Its last byte, a
-            // CR, may yet end it.
-            m_searched = m_size - 1;
-            continue;
-        }
-        m_searched = 0;
-
-        m_lines.clear();
-        if (!TextLines::cutInto(QByteArrayView(m_buffer.get() + start, end - start), m_lines)) {
-            outcome.failure = std::make_exception_ptr(VelkaroError(noMappingMessage()));
-            outcome.words = 0;
-            return outcome;
-        }
-        if (atStart && m_atEnd && m_lines.empty() && !m_shortLine) {
-            // No line at all: deciding the separator finds no line 0.
-            m_shortLine = std::make_exception_ptr(VelkaroError::listIndexOutOfBounds(0));
-        }
-        atStart = false;
-
-        const qsizetype consumed = m_shortLine ? end : capitalisePiece(outcome, end);
-        if (m_atEnd && consumed == m_size)
-            break;
-        std::memmove(m_buffer.get(), m_buffer.get() + consumed, size_t(m_size - consumed));
-        m_size -= consumed;
+    } catch (...) {
+        // As reading the file whole: refused, nothing of it counts.
+        outcome.failure = std::current_exception();
+        outcome.words = 0;
+        return outcome;
+    }
+    if (!anyLine && !m_shortLine) {
+        // No line at all: deciding the separator finds no line 0.
+        m_shortLine = std::make_exception_ptr(VelkaroError::listIndexOutOfBounds(0));
     }
     finish(outcome);
     return outcome;

@@ -3,6 +3,7 @@
 #include "BulkMemory.h"
 #include "Capitaliser.h"
 #include "CtmLine.h"
+#include "CtmReader.h"
 #include "SpellingTable.h"
 #include "TextFile.h"
 #include "WordSource.h"
@@ -77,7 +78,7 @@ public:
 private:
     // The piece held now, as the rules see it.
     qsizetype count() const override { return qsizetype(m_lines.size()); }
-    bool moreToCome() const override { return !m_atEnd; }
+    bool moreToCome() const override { return !m_reader->atEnd(); }
     qint32 spelling(qsizetype position) override { return m_words[size_t(position)]; }
     QByteArrayView spellingText(qint32 id) const override { return m_spellings.utf8(id); }
     qsizetype spellingCount() const override { return m_spellings.count(); }
@@ -90,12 +91,11 @@ private:
 
     // The steps of a run.
     void openOutput(const QString &output, TextFile::Format format, qint64 inputSize);
-    void readMore(const QString &input, qint64 inputSize);
-    qsizetype skipByteOrderMark() const;
     // Finds the words of the piece's lines; false at a line short of fields.
     bool findWords(Outcome &outcome);
-    // Capitalises and writes the piece; returns the bytes it settled.
-    qsizetype capitalisePiece(Outcome &outcome, qsizetype end);
+    // Capitalises and writes the piece; returns the first line it left for
+    // the next piece, if any.
+    std::optional<QByteArrayView> capitalisePiece(Outcome &outcome);
     void writeLinesUpTo(qsizetype position);
     void put(QByteArrayView line);
     void put(QByteArrayView head, QByteArrayView middle, QByteArrayView tail);
@@ -104,24 +104,14 @@ private:
     const SortedWordList &m_deHoofd;
     Capitaliser m_capitaliser;
     SpellingTable m_spellings;
-    qsizetype m_readSize = qsizetype(1) << 20;
+    qsizetype m_readSize = CtmReader::defaultReadSize;
 
-    std::optional<TextFile::InputFile> m_in;
+    std::optional<CtmReader> m_reader;
     std::unique_ptr<AtomicFile> m_file;
     std::optional<TextFile::LineWriter> m_writer;
     // A failure to create or write the output counts after the reading,
     // as it would on saving.
     std::exception_ptr m_writeFailure;
-
-    // What was read and not yet settled; 64 bytes to spare after it, so
-    // that any line's first 64 can be read (see LineFields::scan).
-    std::unique_ptr<char[]> m_buffer;
-    qsizetype m_capacity = 0;
-    qsizetype m_size = 0;
-    // [0, m_searched) is known to hold no line break.
-    qsizetype m_searched = 0;
-    qint64 m_total = 0;
-    bool m_atEnd = false;
 
     // The piece: its lines, each line's spelling number, the next line to
     // write.

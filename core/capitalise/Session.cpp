@@ -201,7 +201,7 @@ void Session::openTranscript(CtmTranscript transcript)
 {
     m_deCTM = std::move(transcript);
     m_sep = m_deCTM.separator();
-    const CtmTranscript::WordsFound found = m_deCTM.findWords();
+    const CtmTranscript::WordsFound &found = m_deCTM.wordsFound();
     m_deWoorden.add(found.words, m_deCTM.spellings());
     if (found.failure)
         std::rethrow_exception(found.failure);

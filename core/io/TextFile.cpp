@@ -86,17 +86,17 @@ namespace {
 // The whole content of the file, in one block. The 2 GiB limit holds while
 // reading as well: a device or pipe (/dev/zero, `yes |`) reports no size up
 // front and may never end.
-std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
+std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName, qsizetype spare = 0)
 {
     TextFile::InputFile in(fileName);
     if (in.size() > 0) {
         // The size is known: one block, read in place. A file that grows
         // meanwhile is taken as it was; one that shrinks, as it is.
-        auto block = std::make_shared<BulkMemory::Block>(size_t(in.size()));
+        auto block = std::make_shared<BulkMemory::Block>(size_t(in.size() + spare));
         const qint64 done = in.read(block->data(), in.size());
         if (done == in.size())
             return block;
-        auto shorter = std::make_shared<BulkMemory::Block>(size_t(done));
+        auto shorter = std::make_shared<BulkMemory::Block>(size_t(done + spare));
         std::memcpy(shorter->data(), block->data(), size_t(done));
         return shorter;
     }
@@ -120,7 +120,7 @@ std::shared_ptr<BulkMemory::Block> readWhole(const QString &fileName)
             break;
         pieceSize = std::min(pieceSize * 2, qint64(64) << 20);
     }
-    auto block = std::make_shared<BulkMemory::Block>(size_t(total));
+    auto block = std::make_shared<BulkMemory::Block>(size_t(total + spare));
     char *out = block->data();
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (used[i] > 0)
@@ -253,10 +253,10 @@ QStringList readLines(const QString &fileName)
     return read(fileName).entries();
 }
 
-std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName)
+std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName, qsizetype spare)
 {
     try {
-        return readWhole(fileName);
+        return readWhole(fileName, spare);
     } catch (const std::bad_alloc &) {
         throw VelkaroError::notEnoughMemory(fileName);
     }

@@ -87,7 +87,8 @@ QStringList readLines(const QString &fileName);
 // The file's content as it stands, byte-order mark and line breaks included,
 // read with the same limits and messages as read(): for the formats that
 // give back their bytes unchanged around the words (see TextTranscript).
-std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName);
+// The block has `spare` bytes more, after the file's, left as they are.
+std::shared_ptr<BulkMemory::Block> readBytes(const QString &fileName, qsizetype spare = 0);
 
 // Writes every line followed by a line break, after a byte-order mark, as
 // the format says. The new content replaces the old file only once it is

@@ -157,6 +157,16 @@ bool TextLines::cutInto(QByteArrayView utf8, BulkMemory::Vector<QByteArrayView> 
     return cutLines(utf8.data(), utf8.data() + utf8.size(), lines);
 }
 
+TextLines TextLines::adopt(std::shared_ptr<BulkMemory::Block> bytes, BulkMemory::Vector<QByteArrayView> lines,
+                           bool lastLineEnded)
+{
+    TextLines text;
+    text.m_lines = std::move(lines);
+    text.m_lastLineEnded = lastLineEnded;
+    text.m_arena.adopt(std::move(bytes));
+    return text;
+}
+
 TextLines TextLines::cut(QStringView text)
 {
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);

@@ -29,6 +29,10 @@ public:
     static TextLines cut(std::shared_ptr<BulkMemory::Block> bytes, QByteArrayView utf8);
     // The same for text that is already decoded.
     static TextLines cut(QStringView text);
+    // Lines already cut (by TextLines::cutInto), pointing into `bytes`,
+    // which the list keeps.
+    static TextLines adopt(std::shared_ptr<BulkMemory::Block> bytes, BulkMemory::Vector<QByteArrayView> lines,
+                           bool lastLineEnded);
     // The same rules, appending the lines of `utf8` to `lines` (views into
     // it, nothing kept); false for malformed UTF-8.
     static bool cutInto(QByteArrayView utf8, BulkMemory::Vector<QByteArrayView> &lines);

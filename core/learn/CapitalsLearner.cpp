@@ -172,7 +172,7 @@ void CapitalsLearner::addFile(const QString &fileName)
         // A cased CTM: the words of one file and channel are running text,
         // each such run starting as a line does.
         CtmTranscript transcript = CtmTranscript::read(fileName, CtmTranscript::Rules::Nist);
-        if (const std::exception_ptr failure = transcript.findWords().failure)
+        if (const std::exception_ptr failure = transcript.wordsFound().failure)
             std::rethrow_exception(failure);
         QString text;
         QByteArray run;

@@ -1,30 +1,46 @@
 #include "CtmTranscript.h"
 
+#include "VelkaroError.h"
+
 #include <algorithm>
 
-CtmTranscript CtmTranscript::read(const QString &fileName, Rules rules)
+CtmTranscript CtmTranscript::read(const QString &fileName, Rules rules, qsizetype pieceSize)
 {
     CtmTranscript transcript;
     transcript.m_rules = rules;
     transcript.m_line = CtmLine(rules == Rules::Nist ? 5 : 6);
-    transcript.m_lines = TextFile::read(fileName);
-    transcript.m_lineWords.assign(size_t(transcript.lineCount()), unknown);
+    try {
+        CtmReader reader(fileName, CtmReader::Keep::Everything);
+        reader.setReadSize(pieceSize);
+        BulkMemory::Vector<QByteArrayView> lines;
+        // Some 40 bytes a line, and far fewer distinct words than lines:
+        // growing the tables step by step would touch each size in turn.
+        lines.reserve(size_t(reader.size() / 32 + 16));
+        transcript.m_spellings.reserve(qsizetype(std::min<qint64>(reader.size() / (40 * 16), 1 << 16)));
+        // The words of each piece are found while its bytes are in cache.
+        while (reader.readPiece(lines))
+            transcript.findWords(lines);
+        transcript.m_lines = TextLines::adopt(reader.bytes(), std::move(lines), reader.lastLineEnded());
+    } catch (const std::bad_alloc &) {
+        // A file within the limit can still be more than the process may
+        // hold (a memory limit, a small machine).
+        throw VelkaroError::notEnoughMemory(fileName);
+    }
     return transcript;
 }
 
 QChar CtmTranscript::separator() const
 {
     qsizetype first = 0;
-    while (first + 1 < lineCount() && !holdsWord(first))
+    while (first + 1 < lineCount() && !holdsWord(m_lines.utf8At(first)))
         ++first;
     return m_lines.at(first).contains(u'\t') ? QChar(u'\t') : QChar(u' ');
 }
 
-bool CtmTranscript::holdsWord(qsizetype i) const
+bool CtmTranscript::holdsWord(QByteArrayView line) const
 {
     if (m_rules != Rules::Nist)
         return true;
-    const QByteArrayView line = m_lines.utf8At(i);
     if (line.startsWith(";;"))
         return false;
     // Blank: nothing but the blanks that separate fields. A NUL is not one
@@ -36,32 +52,34 @@ bool CtmTranscript::holdsWord(qsizetype i) const
     return false;
 }
 
-CtmTranscript::WordsFound CtmTranscript::findWords()
+void CtmTranscript::findWords(const BulkMemory::Vector<QByteArrayView> &lines)
 {
-    WordsFound found;
-    const qsizetype lineCount = this->lineCount();
-    // A transcript of n words has far fewer distinct ones; growing the table
-    // step by step would touch each size of it in turn.
-    m_spellings.reserve(std::min<qsizetype>(lineCount / 16, 1 << 16));
-
+    const qsizetype first = qsizetype(m_lineWords.size());
+    const qsizetype count = qsizetype(lines.size());
+    m_lineWords.resize(size_t(count), unknown);
+    // After a line short of fields the rest is only read: their words are
+    // found when asked for (wordOf).
+    if (m_found.failure)
+        return;
     try {
         m_spellings.internInBatches(
-            lineCount,
-            [this](qsizetype i, QByteArray *decoded) -> std::optional<QByteArrayView> {
-                if (!holdsWord(i))
+            count - first,
+            [this, &lines, first](qsizetype i, QByteArray *decoded) -> std::optional<QByteArrayView> {
+                const QByteArrayView line = lines[size_t(first + i)];
+                if (!holdsWord(line))
                     return std::nullopt;
-                return m_line.word(m_lines.utf8At(i), decoded);
+                // The reader leaves every line 64 bytes to read.
+                return m_line.word(line, decoded, true);
             },
-            [this, &found](qsizetype i, qint32 id) {
-                m_lineWords[size_t(i)] = id == SpellingTable::noWord ? noWord : id;
-                found.words += id == SpellingTable::noWord ? 0 : 1;
-                found.lines = i + 1;
+            [this, first](qsizetype i, qint32 id) {
+                m_lineWords[size_t(first + i)] = id == SpellingTable::noWord ? noWord : id;
+                m_found.words += id == SpellingTable::noWord ? 0 : 1;
+                m_found.lines = first + i + 1;
             });
     } catch (...) {
         // The lines before the short one keep their words.
-        found.failure = std::current_exception();
+        m_found.failure = std::current_exception();
     }
-    return found;
 }
 
 qint32 CtmTranscript::wordOf(qsizetype i)
@@ -69,7 +87,7 @@ qint32 CtmTranscript::wordOf(qsizetype i)
     qint32 &word = m_lineWords[size_t(i)];
     if (word == unknown) {
         QByteArray decoded;
-        word = holdsWord(i) ? m_spellings.intern(m_line.word(m_lines.utf8At(i), &decoded)) : noWord;
+        word = holdsWord(m_lines.utf8At(i)) ? m_spellings.intern(m_line.word(m_lines.utf8At(i), &decoded)) : noWord;
     }
     return word;
 }

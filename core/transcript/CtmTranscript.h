@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CtmLine.h"
+#include "CtmReader.h"
 #include "SpellingTable.h"
 #include "TextFile.h"
 #include "TextLines.h"
@@ -27,8 +28,10 @@ public:
     // is. A line of fewer fields is refused under both, with the list error.
     enum class Rules { Velkaro, Nist };
 
-    // The file's lines; raises the text-file messages.
-    static CtmTranscript read(const QString &fileName, Rules rules = Rules::Velkaro);
+    // The file's lines and their words; raises the text-file messages.
+    // `pieceSize`: how many bytes are taken in at a time (see CtmReader).
+    static CtmTranscript read(const QString &fileName, Rules rules = Rules::Velkaro,
+                              qsizetype pieceSize = CtmReader::defaultReadSize);
 
     const TextLines &lines() const { return m_lines; }
     qsizetype lineCount() const { return m_lines.count(); }
@@ -38,9 +41,9 @@ public:
     // fields. Raises the list error for index 0 when there is no line.
     QChar separator() const;
 
-    // Finds the word of every line in order. A line with too few fields
-    // stops it with the list error of the first missing field; the lines
-    // before it keep their words.
+    // The word of every line, found in order while reading. A line with too
+    // few fields stops it with the list error of the first missing field;
+    // the lines before it keep their words.
     struct WordsFound
     {
         qsizetype lines = 0;
@@ -49,7 +52,7 @@ public:
         qsizetype words = 0;
         std::exception_ptr failure;
     };
-    WordsFound findWords();
+    const WordsFound &wordsFound() const { return m_found; }
 
     // The distinct spellings met so far, in the order met, as UTF-8.
     const BulkMemory::Vector<QByteArrayView> &spellings() const { return m_spellings.all(); }
@@ -85,7 +88,9 @@ public:
 
 private:
     // False for the comment and blank lines of the NIST rules.
-    bool holdsWord(qsizetype i) const;
+    bool holdsWord(QByteArrayView line) const;
+    // Finds the words of the lines from the first not yet seen.
+    void findWords(const BulkMemory::Vector<QByteArrayView> &lines);
 
     static constexpr qint32 unknown = -1;
 
@@ -94,6 +99,7 @@ private:
     SpellingTable m_spellings;
     // The spelling number of each line's word, or `unknown`.
     BulkMemory::Vector<qint32> m_lineWords;
+    WordsFound m_found;
 
     // The line being handled: its fields (deOrde) when it needs the full
     // splitting rules.
