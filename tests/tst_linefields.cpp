@@ -211,10 +211,17 @@ void TestLineFields::byteFastPathsAgreeWithSplit_data()
     QTest::addRow("quote starting field 6") << QByteArray("nos 1 0.10 0.30 x \"y z\"") << false;
     QTest::addRow("quote starting field 7") << QByteArray("nos 1 0.10 0.30 x 0.9 \"y z") << true;
     QTest::addRow("accent in the word") << QByteArray("nos 1 0.10 0.30 caf\xC3\xA9 0.99") << true;
-    QTest::addRow("accent starting the word") << QByteArray("nos 1 0.10 0.30 \xC3\xA9t\xC3\xA9 0.99") << false;
+    QTest::addRow("accent starting the word") << QByteArray("nos 1 0.10 0.30 \xC3\xA9t\xC3\xA9 0.99") << true;
+    QTest::addRow("letter of four bytes starting the word")
+        << QByteArray("nos 1 0.10 0.30 \xF0\x9D\x90\x80x 0.99") << true;
+    QTest::addRow("no-break space starting the word") << QByteArray("nos 1 0.10 0.30 \xC2\xA0x 0.99") << true;
     QTest::addRow("accent after field 6 starts") << QByteArray("nos 1 0.10 0.30 x 0.9\xC3\xA9") << true;
     QTest::addRow("combining mark after a blank")
         << QByteArray("nos 1 0.10 0.30 \xCC\x81x 0.99") << false;
+    QTest::addRow("combining mark starting field 7")
+        << QByteArray("nos 1 0.10 0.30 x 0.99 \xCC\x81x") << true;
+    QTest::addRow("combining mark of three bytes starting the word")
+        << QByteArray("nos 1 0.10 0.30 \xE2\x83\x97x 0.99") << false;
     QTest::addRow("NUL before the word") << withNul("nos 1 0.10\0 0.30 x 0.99") << false;
     QTest::addRow("NUL in field 7") << withNul("nos 1 0.10 0.30 x 0.99 a\0b") << true;
     QTest::addRow("64 bytes") << QByteArray("a b c d e " + QByteArray(54, 'f')) << true;
@@ -237,7 +244,7 @@ void TestLineFields::byteFastPathsAgreeOnRandomLines()
 {
     // Short lines of the characters that matter, around the 64-byte mark.
     const QByteArray pieces[] = {"a", "bc", " ", "  ", "\t", "\"", "\x01", QByteArray(1, '\0'), "\xC3\xA9",
-                                 "\xCC\x81", "0.5", "woord"};
+                                 "\xCC\x81", "0.5", "woord", "\xF0\x9D\x90\x80", "\xE2\x83\x97"};
     QRandomGenerator random(20261216);
     for (int round = 0; round < 20000; ++round) {
         QByteArray line;

@@ -45,7 +45,7 @@ public:
     // The fields of a line given as UTF-8, found from its bytes alone where
     // the rules above reduce to cutting at bytes 01..20: up to the end of the
     // fields asked for there is no NUL, and no field starts with a quote or
-    // a byte from 0x80 on. Takes the first `wanted` fields: all of them (at
+    // a non-spacing mark. The line must be well-formed UTF-8. Takes the first `wanted` fields: all of them (at
     // most maxScannedFields), or the six that a transcript line needs for
     // its word (what follows them cannot change them). Returns false for any
     // other line, which then needs split().
