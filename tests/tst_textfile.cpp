@@ -133,6 +133,19 @@ void TestTextFile::refusesMalformedUtf8Anywhere()
         bytes[at] = char(0x80);
         QCOMPARE(errorOf([&] { TextFile::readLines(fileWith(bytes)); }), noMappingMessage());
     }
+    // Each kind of malformed sequence at every place around the first step's
+    // end, among well-formed letters of two, three and four bytes.
+    const QByteArray malformed[] = {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFE", "\xE2\x82" "a",
+                                    "\xE2\n\x82\xAC", "\xC3"};
+    for (const QByteArray &bad : malformed) {
+        for (int at = 40; at < 90; ++at) {
+            QByteArray bytes = QByteArray(3, 'a') + "\xC3\xA9\n" + QByteArray(20, 'b') + "\xE2\x82\xAC"
+                + QByteArray(20, 'c') + "\xF0\x9F\x98\x80\n" + QByteArray(80, 'd') + "\xC3\xA9";
+            bytes.insert(at, bad);
+            QVERIFY2(errorOf([&] { TextFile::readLines(fileWith(bytes)); }) == noMappingMessage(),
+                     bytes.toPercentEncoding().constData());
+        }
+    }
 }
 
 void TestTextFile::cannotOpen_data()

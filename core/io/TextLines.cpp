@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -44,8 +45,8 @@ int sequenceLength(const unsigned char *p, const unsigned char *end)
 // Checks that [begin, end) is well-formed UTF-8 and cuts it into lines at CR
 // LF, LF or CR in one pass. CR and LF never occur inside a multi-byte
 // sequence, so cutting the bytes is cutting the text. Sixty-four bytes at a
-// time are classified into bit masks; where they are all ASCII, which is
-// nearly always, the lines are found by counting bits, else byte by byte.
+// time are classified into bit masks, and the lines are found by counting
+// bits; the bytes left at the end go one by one.
 bool cutLines(const char *begin, const char *end, Lines &lines)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(begin);
@@ -73,6 +74,8 @@ bool cutLines(const char *begin, const char *end, Lines &lines)
         return true;
     };
 #ifdef __SSE2__
+    // The bytes before it are known to be well-formed.
+    const unsigned char *checkedTo = p;
     while (stop - p >= 64) {
         quint64 breaks = 0;
         quint64 cr = 0;
@@ -85,13 +88,19 @@ bool cutLines(const char *begin, const char *end, Lines &lines)
             cr |= quint64(quint32(_mm_movemask_epi8(isCr))) << (16 * k);
             high |= quint64(quint32(_mm_movemask_epi8(v))) << (16 * k);
         }
-        if (high) {
-            const unsigned char *chunkEnd = p + 64;
-            while (p < chunkEnd) {
-                if (!step())
-                    return false;
-            }
-            continue;
+        // CR and LF never occur inside a multi-byte sequence, so the breaks
+        // are where the masks say whatever the step holds; only the
+        // sequences that start in it need checking (one checked in the step
+        // before may reach into it). Going byte by byte instead cost a text
+        // with an accented word every few lines some 70 instructions a line.
+        for (quint64 h = high; h; h &= h - 1) {
+            const unsigned char *at = p + qCountTrailingZeroBits(h);
+            if (at < checkedTo)
+                continue;
+            const int length = sequenceLength(at, stop);
+            if (!length)
+                return false;
+            checkedTo = at + length;
         }
         const quint64 lf = breaks & ~cr;
         const unsigned char *next = p + 64;
@@ -114,6 +123,8 @@ bool cutLines(const char *begin, const char *end, Lines &lines)
         }
         p = next;
     }
+    // The rest of a sequence that started in the last step.
+    p = std::max(p, checkedTo);
 #endif
     while (p < stop) {
         if (!step())
