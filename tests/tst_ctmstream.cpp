@@ -122,7 +122,10 @@ public:
     {
         static const QList<QByteArray> entries{"New York", "New York City", "York", "Utrecht", "Bank of America",
                                                "America", "Caf\xC3\xA9", "A B", "Spaced", "de Bank",
-                                               "\xC3\x89t\xC3\xA9"};
+                                               "\xC3\x89t\xC3\xA9",
+                                               // Equal to "utrecht" (the collator ignores the
+                                               // control), and written quoted.
+                                               "\x01Utrecht"};
         QByteArray text;
         for (const QByteArray &e : entries) {
             if (chance(60))

@@ -137,7 +137,7 @@ void CtmStream::replace(qsizetype position, QByteArrayView spelling, const Match
     // Nearly every line already is in the form a rebuilt one takes: the
     // spelling goes straight in between its bytes.
     CtmLine::Spliced parts;
-    if (m_ctm.splice(line, m_separator, spelling, &parts, true)) {
+    if (m_ctm.splice(line, m_forms[size_t(position)], m_separator, spelling, &parts, true)) {
         put(parts.head, spelling, parts.tail);
     } else {
         m_rebuilt.clear();
@@ -164,6 +164,7 @@ void CtmStream::openOutput(const QString &output, TextFile::Format format, qint6
 bool CtmStream::findWords(Outcome &outcome)
 {
     m_words.assign(m_lines.size(), WordSource::noWord);
+    m_forms.resize(m_lines.size());
     if (m_keepTimes) {
         m_timing.resize(m_lines.size());
         m_runs.clear();
@@ -175,10 +176,11 @@ bool CtmStream::findWords(Outcome &outcome)
         m_spellings.internInBatches(
             qsizetype(m_lines.size()),
             [this](qsizetype i, QByteArray *decoded) -> std::optional<QByteArrayView> {
+                CtmLine::Form &form = m_forms[size_t(i)];
                 if (!m_keepTimes)
-                    return m_ctm.word(m_lines[size_t(i)], decoded, true);
+                    return m_ctm.word(m_lines[size_t(i)], decoded, true, nullptr, m_separator, &form);
                 CtmLine::Head head;
-                const QByteArrayView word = m_ctm.word(m_lines[size_t(i)], decoded, true, &head);
+                const QByteArrayView word = m_ctm.word(m_lines[size_t(i)], decoded, true, &head, m_separator, &form);
                 keepTiming(size_t(i), head);
                 return word;
             },

@@ -117,6 +117,8 @@ private:
     // write.
     BulkMemory::Vector<QByteArrayView> m_lines;
     std::vector<qint32> m_words;
+    // How each line can take a new word, as the scan for its word found.
+    std::vector<CtmLine::Form> m_forms;
     // With sentence starts: each line's times and run as the scan that
     // found its word read them, so that neighbours and times cost no second
     // scan. `run` numbers the piece's runs of lines of one file and channel

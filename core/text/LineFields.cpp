@@ -148,13 +148,13 @@ LineFields::ByteMasks LineFields::classify64(QByteArrayView line, bool readable6
 // A transcript line is about 40 bytes: its first 64 are classified at once
 // into bit masks, and the fields are found by counting bits.
 template<int wanted>
-bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64)
+bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64, char separator)
 {
     static_assert(wanted >= 1 && wanted <= maxScannedFields);
     fields->m_count = 0;
 #ifdef __SSE2__
     if (line.size() <= 64) {
-        const ByteMasks masks = classify64(line, readable64);
+        const ByteMasks masks = classify64(line, readable64, separator);
         const quint64 blank = masks.blank;
         const quint64 high = masks.high;
         const quint64 nul = masks.nul;
@@ -181,6 +181,7 @@ bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64)
                 return false;
         }
         fields->m_masks = true;
+        fields->m_bytes = masks;
         fields->m_base = line.data();
         fields->m_starts = starts & taken;
         fields->m_ends = ends & taken;
@@ -218,8 +219,10 @@ bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64)
     return true;
 }
 
-template bool LineFields::scan<LineFields::wordFields>(QByteArrayView line, Scanned *fields, bool readable64);
-template bool LineFields::scan<LineFields::maxScannedFields>(QByteArrayView line, Scanned *fields, bool readable64);
+template bool LineFields::scan<LineFields::wordFields>(QByteArrayView line, Scanned *fields, bool readable64,
+                                                      char separator);
+template bool LineFields::scan<LineFields::maxScannedFields>(QByteArrayView line, Scanned *fields,
+                                                             bool readable64, char separator);
 
 void LineFields::toUtf8(std::vector<QByteArray> *fields) const
 {

@@ -49,6 +49,21 @@ public:
     // most maxScannedFields), or the six that a transcript line needs for
     // its word (what follows them cannot change them). Returns false for any
     // other line, which then needs split().
+    // The bytes of a line of at most 64 bytes, a bit each (bit i: byte i):
+    // blanks (01..20; past the line's end too), bytes from 0x80 on, NULs,
+    // quotes and `separator`s. `readable64` as for scan(). Only where the
+    // processor has 16-byte compares (__SSE2__); elsewhere callers go byte
+    // by byte.
+    struct ByteMasks
+    {
+        quint64 blank = 0;
+        quint64 high = 0;
+        quint64 nul = 0;
+        quint64 quote = 0;
+        quint64 separator = 0;
+    };
+    static ByteMasks classify64(QByteArrayView line, bool readable64, char separator = ' ');
+
     static constexpr int maxScannedFields = 16;
     class Scanned
     {
@@ -69,6 +84,10 @@ public:
             const int end = ends ? int(qCountTrailingZeroBits(ends)) : 64;
             return QByteArrayView(m_base + start, end - start);
         }
+        // The line's bytes as the scan classified them, where it did (a
+        // line of up to 64 bytes, on a processor with 16-byte compares).
+        const ByteMasks *byteMasks() const { return m_masks ? &m_bytes : nullptr; }
+
         // Fields 0 to n - 1 (n <= count()) into `out`, in one pass over the
         // masks rather than one a field.
         void first(int n, QByteArrayView *out) const
@@ -100,6 +119,7 @@ public:
         const char *m_base = nullptr;
         quint64 m_starts = 0;
         quint64 m_ends = 0;
+        ByteMasks m_bytes;
         // A longer line keeps its fields; left uninitialised, since a scan
         // per line must not first clear them all.
         const char *m_data[maxScannedFields];
@@ -107,25 +127,12 @@ public:
     };
     static constexpr int wordFields = 6;
 
-    // The bytes of a line of at most 64 bytes, a bit each (bit i: byte i):
-    // blanks (01..20; past the line's end too), bytes from 0x80 on, NULs,
-    // quotes and `separator`s. `readable64` as for scan(). Only where the
-    // processor has 16-byte compares (__SSE2__); elsewhere callers go byte
-    // by byte.
-    struct ByteMasks
-    {
-        quint64 blank = 0;
-        quint64 high = 0;
-        quint64 nul = 0;
-        quint64 quote = 0;
-        quint64 separator = 0;
-    };
-    static ByteMasks classify64(QByteArrayView line, bool readable64, char separator = ' ');
 
     template<int wanted = maxScannedFields>
     // `readable64`: the 64 bytes from the line's start may be read (the
     // line lies in a buffer with room after it), which spares a copy.
-    static bool scan(QByteArrayView line, Scanned *fields, bool readable64 = false);
+    // `separator`: the byte whose mask byteMasks() gives.
+    static bool scan(QByteArrayView line, Scanned *fields, bool readable64 = false, char separator = ' ');
 
     // The fields as UTF-8, in the order split() found them.
     void toUtf8(std::vector<QByteArray> *fields) const;

@@ -16,8 +16,21 @@ void CtmLine::split(QByteArrayView line)
 
 QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool readable64, Head *head)
 {
+    return word(line, decoded, readable64, head, ' ', nullptr);
+}
+
+QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool readable64, Head *head, char separator,
+                             Form *form)
+{
     LineFields::Scanned fields;
-    if (LineFields::scan<LineFields::wordFields>(line, &fields, readable64) && fields.count() >= m_requiredFields) {
+    if (form)
+        *form = Form();
+    if (LineFields::scan<LineFields::wordFields>(line, &fields, readable64, separator)
+        && fields.count() >= m_requiredFields) {
+        if (form && fields.byteMasks()) {
+            form->masks = *fields.byteMasks();
+            form->known = true;
+        }
         if (!head)
             return fields[4];
         QByteArrayView five[5];
@@ -76,10 +89,59 @@ void CtmLine::rebuild(QByteArrayView line, char separator, QByteArrayView word, 
     LineFields::join(out, m_fieldBytes, qsizetype(m_fieldBytes.size()), separator, 4, word);
 }
 
+bool CtmLine::splice(QByteArrayView line, const LineFields::ByteMasks &masks, bool wellFormed, Spliced *parts) const
+{
+    const int size = int(line.size());
+    Q_ASSERT(size > 0 && size <= 64);
+    const quint64 inside = size == 64 ? ~quint64(0) : (quint64(1) << size) - 1;
+    const quint64 blank = masks.blank & inside;
+    // Every blank a separator, none first or last, no two together.
+    if (blank != (masks.separator & inside) || (blank & 1) || ((blank >> (size - 1)) & 1) || (blank & (blank >> 1)))
+        return false;
+    quint64 starts = inside & ~blank & ((blank << 1) | 1);
+    if (starts & masks.quote)
+        return false;
+    const int fields = qPopulationCount(starts);
+    if (fields < m_requiredFields || fields < 5 || fields > LineFields::maxScannedFields)
+        return false;
+    quint64 highStarts = starts & masks.high;
+    // The full rules give back a field that starts with a byte from 0x80 on
+    // only where the line is well-formed UTF-8 and the field does not start
+    // with a non-spacing mark.
+    if (highStarts && !wellFormed && !line.isValidUtf8())
+        return false;
+    for (; highStarts; highStarts &= highStarts - 1) {
+        if (LineFields::startsWithMark(line.sliced(qCountTrailingZeroBits(highStarts))))
+            return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        starts &= starts - 1;
+    const int at = qCountTrailingZeroBits(starts);
+    const quint64 after = blank & (~quint64(0) << at);
+    parts->head = line.first(at);
+    parts->tail = line.sliced(after ? int(qCountTrailingZeroBits(after)) : size);
+    return true;
+}
+
+bool CtmLine::splice(QByteArrayView line, const Form &form, char separator, QByteArrayView word, Spliced *parts,
+                     bool readable64) const
+{
+    if (!form.known)
+        return splice(line, separator, word, parts, readable64);
+    return !line.isEmpty() && !LineFields::needsQuotes(word) && splice(line, form.masks, true, parts);
+}
+
 bool CtmLine::splice(QByteArrayView line, char separator, QByteArrayView word, Spliced *parts, bool readable64) const
 {
     if (line.isEmpty() || LineFields::needsQuotes(word))
         return false;
+#ifdef __SSE2__
+    if (line.size() <= 64) {
+        // As LineFields::scan: the line's bytes classified into bit masks.
+        return splice(line, LineFields::classify64(line, readable64, separator), false, parts);
+    }
+#endif
+    Q_UNUSED(readable64);
     const auto *begin = reinterpret_cast<const unsigned char *>(line.data());
     const auto *end = begin + line.size();
     const auto sep = static_cast<unsigned char>(separator);
@@ -90,69 +152,33 @@ bool CtmLine::splice(QByteArrayView line, char separator, QByteArrayView word, S
     // and no field starts with a non-spacing mark.
     bool highStart = false;
     int fields = 0;
-#ifdef __SSE2__
-    if (line.size() <= 64) {
-        // As LineFields::scan: the line's bytes classified into bit masks.
-        const LineFields::ByteMasks masks = LineFields::classify64(line, readable64, separator);
-        const int size = int(line.size());
-        const quint64 inside = size == 64 ? ~quint64(0) : (quint64(1) << size) - 1;
-        const quint64 blank = masks.blank & inside;
-        const quint64 separators = masks.separator;
-        const quint64 high = masks.high;
-        const quint64 quote = masks.quote;
-        // Every blank a separator, none first or last, no two together.
-        if (blank != (separators & inside) || (blank & 1) || ((blank >> (size - 1)) & 1) || (blank & (blank >> 1)))
+    const unsigned char *p = begin;
+    while (true) {
+        // At a field's first byte.
+        const unsigned char first = *p;
+        if (first <= 0x20 || first == '"')
             return false;
-        quint64 starts = inside & ~blank & ((blank << 1) | 1);
-        if (starts & quote)
-            return false;
-        fields = qPopulationCount(starts);
-        if (fields < m_requiredFields || fields < 5 || fields > LineFields::maxScannedFields)
-            return false;
-        quint64 highStarts = starts & high;
-        highStart = highStarts != 0;
-        for (; highStarts; highStarts &= highStarts - 1) {
-            if (LineFields::startsWithMark(line.sliced(qCountTrailingZeroBits(highStarts))))
+        if (first >= 0x80) {
+            if (LineFields::startsWithMark(QByteArrayView(p, end - p)))
                 return false;
+            highStart = true;
         }
-        for (int i = 0; i < 4; ++i)
-            starts &= starts - 1;
-        const int at = qCountTrailingZeroBits(starts);
-        const quint64 after = blank & (~quint64(0) << at);
-        wordStart = begin + at;
-        wordEnd = after ? begin + qCountTrailingZeroBits(after) : end;
-    } else
-#endif
-    {
-        Q_UNUSED(readable64);
-        const unsigned char *p = begin;
-        while (true) {
-            // At a field's first byte.
-            const unsigned char first = *p;
-            if (first <= 0x20 || first == '"')
-                return false;
-            if (first >= 0x80) {
-                if (LineFields::startsWithMark(QByteArrayView(p, end - p)))
-                    return false;
-                highStart = true;
-            }
-            const unsigned char *start = p;
-            while (p < end && *p > 0x20)
-                ++p;
-            if (fields == 4) {
-                wordStart = start;
-                wordEnd = p;
-            }
-            ++fields;
-            if (p == end)
-                break;
-            // One separator, and a field after it.
-            if (*p != sep || ++p == end || fields == LineFields::maxScannedFields)
-                return false;
+        const unsigned char *start = p;
+        while (p < end && *p > 0x20)
+            ++p;
+        if (fields == 4) {
+            wordStart = start;
+            wordEnd = p;
         }
-        if (fields < m_requiredFields || !wordStart)
+        ++fields;
+        if (p == end)
+            break;
+        // One separator, and a field after it.
+        if (*p != sep || ++p == end || fields == LineFields::maxScannedFields)
             return false;
     }
+    if (fields < m_requiredFields || !wordStart)
+        return false;
     if (highStart && !line.isValidUtf8())
         return false;
     parts->head = QByteArrayView(line.data(), wordStart - begin);

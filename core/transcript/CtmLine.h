@@ -38,6 +38,20 @@ public:
         bool known = false;
     };
     QByteArrayView word(QByteArrayView line, QByteArray *decoded, bool readable64 = false, Head *head = nullptr);
+
+    // What the scan that finds a line's word learns of its bytes (the masks
+    // of a line of up to 64 bytes), kept so that writing a new word into
+    // the line costs no second scan.
+    struct Form
+    {
+        LineFields::ByteMasks masks;
+        bool known = false;
+    };
+    // word() for a line of the file being streamed, which is well-formed
+    // UTF-8 and whose fields, where joined, are joined by `separator`; also
+    // keeps its form.
+    QByteArrayView word(QByteArrayView line, QByteArray *decoded, bool readable64, Head *head, char separator,
+                        Form *form);
     // Fields 0 and 1 joined by a NUL (which no field holds).
     QByteArray fileAndChannel(QByteArrayView line);
     // Whether two lines name the same file and channel.
@@ -106,6 +120,9 @@ public:
     };
     bool splice(QByteArrayView line, char separator, QByteArrayView word, Spliced *parts,
                 bool readable64 = false) const;
+    // The same for a line of that file whose form word() kept.
+    bool splice(QByteArrayView line, const Form &form, char separator, QByteArrayView word, Spliced *parts,
+                bool readable64) const;
     // splice() where it can, else rebuild(): appends the new line to `out`.
     void rewrite(QByteArrayView line, char separator, QByteArrayView word, std::string &out);
 
@@ -113,6 +130,9 @@ public:
     LineFields deOrde;
 
 private:
+    // splice() for a line of up to 64 bytes from its masks.
+    bool splice(QByteArrayView line, const LineFields::ByteMasks &masks, bool wellFormed, Spliced *parts) const;
+
     // plainDecimal() of the `size` (1 to 8) bytes at `bytes`, of which 8
     // may be read: the digits taken in at once, as 8 bytes of one number
     // (a time of a recogniser, "6199.41", costs a few dozen instructions).
