@@ -148,7 +148,7 @@ LineFields::ByteMasks LineFields::classify64(QByteArrayView line, bool readable6
 // A transcript line is about 40 bytes: its first 64 are classified at once
 // into bit masks, and the fields are found by counting bits.
 template<int wanted>
-bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64, char separator)
+bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64, char separator, ByteMasks *kept)
 {
     static_assert(wanted >= 1 && wanted <= maxScannedFields);
     fields->m_count = 0;
@@ -180,8 +180,9 @@ bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64, cha
             if (startsWithMark(line.sliced(qCountTrailingZeroBits(highStarts))))
                 return false;
         }
+        if (kept)
+            *kept = masks;
         fields->m_masks = true;
-        fields->m_bytes = masks;
         fields->m_base = line.data();
         fields->m_starts = starts & taken;
         fields->m_ends = ends & taken;
@@ -220,9 +221,9 @@ bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64, cha
 }
 
 template bool LineFields::scan<LineFields::wordFields>(QByteArrayView line, Scanned *fields, bool readable64,
-                                                      char separator);
+                                                      char separator, ByteMasks *kept);
 template bool LineFields::scan<LineFields::maxScannedFields>(QByteArrayView line, Scanned *fields,
-                                                             bool readable64, char separator);
+                                                             bool readable64, char separator, ByteMasks *kept);
 
 void LineFields::toUtf8(std::vector<QByteArray> *fields) const
 {

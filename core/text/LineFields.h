@@ -84,9 +84,8 @@ public:
             const int end = ends ? int(qCountTrailingZeroBits(ends)) : 64;
             return QByteArrayView(m_base + start, end - start);
         }
-        // The line's bytes as the scan classified them, where it did (a
-        // line of up to 64 bytes, on a processor with 16-byte compares).
-        const ByteMasks *byteMasks() const { return m_masks ? &m_bytes : nullptr; }
+        // Whether the scan classified the line into masks (see scan()).
+        bool classified() const { return m_masks; }
 
         // Fields 0 to n - 1 (n <= count()) into `out`, in one pass over the
         // masks rather than one a field.
@@ -119,7 +118,6 @@ public:
         const char *m_base = nullptr;
         quint64 m_starts = 0;
         quint64 m_ends = 0;
-        ByteMasks m_bytes;
         // A longer line keeps its fields; left uninitialised, since a scan
         // per line must not first clear them all.
         const char *m_data[maxScannedFields];
@@ -131,8 +129,11 @@ public:
     template<int wanted = maxScannedFields>
     // `readable64`: the 64 bytes from the line's start may be read (the
     // line lies in a buffer with room after it), which spares a copy.
-    // `separator`: the byte whose mask byteMasks() gives.
-    static bool scan(QByteArrayView line, Scanned *fields, bool readable64 = false, char separator = ' ');
+    // `masks`, when given, gets the line's bytes as the scan classified
+    // them, with `separator`'s: where it returns true for a line of up to 64
+    // bytes on a processor with 16-byte compares; else it is left as it is.
+    static bool scan(QByteArrayView line, Scanned *fields, bool readable64 = false, char separator = ' ',
+                     ByteMasks *masks = nullptr);
 
     // The fields as UTF-8, in the order split() found them.
     void toUtf8(std::vector<QByteArray> *fields) const;

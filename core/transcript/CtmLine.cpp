@@ -23,14 +23,10 @@ QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool read
                              Form *form)
 {
     LineFields::Scanned fields;
-    if (form)
-        *form = Form();
-    if (LineFields::scan<LineFields::wordFields>(line, &fields, readable64, separator)
+    if (LineFields::scan<LineFields::wordFields>(line, &fields, readable64, separator, form ? &form->masks : nullptr)
         && fields.count() >= m_requiredFields) {
-        if (form && fields.byteMasks()) {
-            form->masks = *fields.byteMasks();
-            form->known = true;
-        }
+        if (form)
+            form->known = fields.classified();
         if (!head)
             return fields[4];
         QByteArrayView five[5];
@@ -51,6 +47,8 @@ QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool read
     }
     if (head)
         *head = Head();
+    if (form)
+        form->known = false;
     split(line);
     *decoded = deOrde.at(4).toUtf8();
     return *decoded;
