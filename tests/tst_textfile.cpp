@@ -95,8 +95,8 @@ void TestTextFile::refusesMalformedUtf8()
     QCOMPARE(list.entries(), QStringList{u"before"_s});
 }
 
-// The file is cut in 64-byte steps, with a byte-by-byte path for any step
-// that holds non-ASCII: random texts of line breaks, ASCII and multi-byte
+// The file is cut in 64-byte steps, the multi-byte sequences of any step
+// checked on their own: random texts of line breaks, ASCII and multi-byte
 // letters must come out as cutting the decoded text at CR LF, LF or CR.
 void TestTextFile::cutsAsTheTextWouldBeCut()
 {
