@@ -42,13 +42,6 @@ public:
     // the first one missing: a transcript line needs at least six fields.
     void requireSixFields() const;
 
-    // The fields of a line given as UTF-8, found from its bytes alone where
-    // the rules above reduce to cutting at bytes 01..20: up to the end of the
-    // fields asked for there is no NUL, and no field starts with a quote or
-    // a non-spacing mark. The line must be well-formed UTF-8. Takes the first `wanted` fields: all of them (at
-    // most maxScannedFields), or the six that a transcript line needs for
-    // its word (what follows them cannot change them). Returns false for any
-    // other line, which then needs split().
     // The bytes of a line of at most 64 bytes, a bit each (bit i: byte i):
     // blanks (01..20; past the line's end too), bytes from 0x80 on, NULs,
     // quotes and `separator`s. `readable64` as for scan(). Only where the
@@ -125,7 +118,14 @@ public:
     };
     static constexpr int wordFields = 6;
 
-
+    // The fields of a line given as UTF-8, found from its bytes alone where
+    // the rules above reduce to cutting at bytes 01..20: up to the end of the
+    // fields asked for there is no NUL, and no field starts with a quote or
+    // a non-spacing mark. The line must be well-formed UTF-8. Takes the
+    // first `wanted` fields: all of them (at most maxScannedFields), or the
+    // six that a transcript line needs for its word (what follows them
+    // cannot change them). Returns false for any other line, which then
+    // needs split().
     template<int wanted = maxScannedFields>
     // `readable64`: the 64 bytes from the line's start may be read (the
     // line lies in a buffer with room after it), which spares a copy.

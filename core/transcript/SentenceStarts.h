@@ -244,15 +244,17 @@ inline double SentenceStarts::score(const Word *previous, const Word &word, cons
     if (!m_model)
         return gap < 0 ? -1 : gap - m_pause + 1e-9;
     using Kind = SentenceModel::Kind;
+    // A word's entry as its caller found it, else looked up now.
+    const auto entryFor = [this](const Word &w) { return w.entry.key ? w.entry : entryOf(w.text); };
     double sum = m_prior;
     if (gap >= 0)
         sum += m_binWeights[size_t(binAt(gap))];
-    const Entry here = word.entry.key ? word.entry : entryOf(word.text);
+    const Entry here = entryFor(word);
     const auto *current = static_cast<const WordRecord *>(here.record);
     if (current)
         sum += current->current;
     if (previous) {
-        const Entry before = previous->entry.key ? previous->entry : entryOf(previous->text);
+        const Entry before = entryFor(*previous);
         if (const auto *p = static_cast<const WordRecord *>(before.record)) {
             sum += p->previous;
             if ((p->pairs & 1) && current && (current->pairs & 2)) {
@@ -262,7 +264,7 @@ inline double SentenceStarts::score(const Word *previous, const Word &word, cons
         }
     }
     if (next) {
-        const Entry after = next->entry.key ? next->entry : entryOf(next->text);
+        const Entry after = entryFor(*next);
         if (const auto *n = static_cast<const WordRecord *>(after.record)) {
             sum += n->next;
             if ((n->pairs & 8) && current && (current->pairs & 4)) {
