@@ -38,8 +38,10 @@ public:
     // The file's size; -1 for a device or pipe, which has none up front.
     qint64 size() const { return m_fileSize; }
     // How much is read at a time (the tests set a few bytes, so that lines
-    // fall across the pieces).
-    static constexpr qsizetype defaultReadSize = qsizetype(1) << 20;
+    // fall across the pieces). A piece, its lines and what the stream keeps
+    // of each line stay in the core's own cache at this size: a megabyte
+    // ran 5-8 % slower on a million lines for the same instructions.
+    static constexpr qsizetype defaultReadSize = qsizetype(1) << 18;
     void setReadSize(qsizetype bytes) { m_readSize = bytes; }
 
     // Appends the next piece's lines to `lines`; false when the file holds
