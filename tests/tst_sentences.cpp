@@ -173,7 +173,7 @@ void TestSentences::modelFoldsCase()
     soKnown.entry = rule.entryOf(soKnown.text);
     weKnown.entry = rule.entryOf(weKnown.text);
     otherKnown.entry = rule.entryOf(otherKnown.text);
-    QVERIFY(otherKnown.entry.key != 0 && !otherKnown.entry.record);
+    QVERIFY(otherKnown.entry.lookedUp() && !otherKnown.entry.known());
     QCOMPARE(rule.score(&youKnown, soKnown, &weKnown), rule.score(&you, untimed("So"), &we));
     QCOMPARE(rule.score(&youKnown, otherKnown, &weKnown), rule.score(&you, untimed("other"), &we));
 }

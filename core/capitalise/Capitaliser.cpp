@@ -18,19 +18,16 @@ Capitaliser::Capitaliser(const SortedWordList &spellings, Lookup lookup, const S
 
 void Capitaliser::growTo(qsizetype spellingCount)
 {
-    m_entry.resize(size_t(spellingCount), notLookedUp);
+    m_known.resize(size_t(spellingCount));
     m_entrySpelling.resize(size_t(spellingCount));
     m_nameStarts.resize(size_t(spellingCount), nullptr);
-    if (m_sentenceStarts) {
-        m_sentenceEntry.resize(size_t(spellingCount));
-    }
 }
 
 QByteArrayView Capitaliser::spellingFor(WordSource &words, qint32 id, qint32 *entry)
 {
-    if (size_t(id) >= m_entry.size())
+    if (size_t(id) >= m_known.size())
         growTo(words.spellingCount());
-    qint32 &found = m_entry[size_t(id)];
+    qint32 &found = m_known[size_t(id)].entry;
     if (found == notLookedUp) {
         const QString word = decodeUtf8(words.spellingText(id));
         found = qint32(m_spellings.indexOf(word));
@@ -43,14 +40,14 @@ QByteArrayView Capitaliser::spellingFor(WordSource &words, qint32 id, qint32 *en
             m_entrySpelling[size_t(id)] = m_spellings.view(found).toUtf8();
     }
     *entry = found;
-    return m_entrySpelling[size_t(id)];
+    return found >= 0 ? QByteArrayView(m_entrySpelling[size_t(id)]) : QByteArrayView();
 }
 
 std::optional<qsizetype> Capitaliser::entryLookedUp(qint32 id) const
 {
-    if (id < 0 || size_t(id) >= m_entry.size() || m_entry[size_t(id)] == notLookedUp)
+    if (id < 0 || size_t(id) >= m_known.size() || m_known[size_t(id)].entry == notLookedUp)
         return std::nullopt;
-    return m_entry[size_t(id)];
+    return m_known[size_t(id)].entry;
 }
 
 const std::vector<qsizetype> &Capitaliser::namesAt(WordSource &words, qint32 id)
@@ -110,8 +107,8 @@ inline void Capitaliser::timedWord(WordSource &words, const WordSource::Timing *
                                    SentenceStarts::Word *word)
 {
     // The rule needs no text where it has the entry.
-    SentenceStarts::Entry &entry = m_sentenceEntry[size_t(id)];
-    if (entry.key == 0)
+    SentenceStarts::Entry &entry = m_known[size_t(id)].sentence;
+    if (!entry.lookedUp())
         entry = m_sentenceStarts->entryOf(words.spellingText(id));
     word->entry = entry;
     if (timing && timing[position].run >= 0) {
@@ -126,7 +123,7 @@ inline void Capitaliser::timedWord(WordSource &words, const WordSource::Timing *
 void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizetype held)
 {
     m_startsHere.assign(size_t(held), 0);
-    if (size_t(words.spellingCount()) > m_sentenceEntry.size())
+    if (size_t(words.spellingCount()) > m_known.size())
         growTo(words.spellingCount());
     // Where the source keeps its times as a table, a word's are read there.
     const WordSource::Timing *const timing = words.timings();
@@ -269,7 +266,7 @@ qsizetype Capitaliser::leavePiece(WordSource &words, qsizetype settled)
             if (id == WordSource::noWord)
                 continue;
             m_previous.held = true;
-            if (size_t(words.spellingCount()) > m_sentenceEntry.size())
+            if (size_t(words.spellingCount()) > m_known.size())
                 growTo(words.spellingCount());
             timedWord(words, words.timings(), p, id, &m_previous.word);
             m_previous.run = words.runOf(p);

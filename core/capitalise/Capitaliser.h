@@ -123,15 +123,21 @@ private:
     // Per position of the piece: whether a sentence starts there.
     std::vector<char> m_startsHere;
 
-    // Per spelling of the source: whether it was looked up, its entry, the
-    // entry's spelling as UTF-8 (null: nothing to write), the names it may
-    // start.
+    // Per spelling of the source: whether it was looked up and its entry,
+    // with what the sentence-start rule knows of it; read for every word,
+    // so eight bytes a spelling in one table (spellings come in no order,
+    // and each table read is a miss once they outgrow the cache). Beside
+    // it, read only where the list has the word: the entry's spelling as
+    // UTF-8 (null: nothing to write); and the names a spelling may start.
     static constexpr qint32 notLookedUp = -2;
-    std::vector<qint32> m_entry;
+    struct Known
+    {
+        qint32 entry = notLookedUp;
+        SentenceStarts::Entry sentence;
+    };
+    std::vector<Known> m_known;
     std::vector<QByteArray> m_entrySpelling;
     std::vector<const std::vector<qsizetype> *> m_nameStarts;
-    // Per spelling, for sentence starts: what the rule knows of it.
-    std::vector<SentenceStarts::Entry> m_sentenceEntry;
     // The spellings that started a sentence, with a capital first letter
     // (null: none): few, so not a slot for every spelling.
     std::unordered_map<qint32, QByteArray> m_capitalised;

@@ -71,8 +71,8 @@ public:
     // writer in `format`; with an empty `output` nothing is written.
     Outcome run(const QString &input, const QString &output, TextFile::Format format);
 
-    // How much is read at a time (a megabyte unless set; the tests set a
-    // few bytes, so that lines and names fall across the pieces).
+    // How much is read at a time (CtmReader::defaultReadSize unless set; the
+    // tests set a few bytes, so that lines and names fall across the pieces).
     void setReadSize(qsizetype bytes) { m_readSize = bytes; }
 
 private:

@@ -362,8 +362,8 @@ Record &SentenceStarts::Table<Record>::slot(std::uint64_t key)
 
 SentenceStarts::Entry SentenceStarts::entryOf(QByteArrayView word) const
 {
-    const std::uint64_t key = wordKey(word);
-    return Entry{key, m_words.find(key)};
+    const WordRecord *const record = m_words.find(wordKey(word));
+    return Entry{record ? std::int32_t(record - m_words.cells.data()) : -1};
 }
 
 std::uint64_t SentenceStarts::wordKey(QByteArrayView word)

@@ -111,10 +111,16 @@ class SentenceStarts
 public:
     // What the model knows of a word: found once per spelling by a caller
     // that numbers its spellings (entryOf), so that a word costs no hashing.
+    // Four bytes, as a caller keeps one for every spelling and reads it for
+    // every word: a table of them stays in cache.
     struct Entry
     {
-        std::uint64_t key = 0; // 0: not looked up
-        const void *record = nullptr;
+        bool lookedUp() const { return cell != notLookedUp; }
+        // Whether the model has a record of the word.
+        bool known() const { return cell >= 0; }
+        static constexpr std::int32_t notLookedUp = -2;
+        // The word's cell in the model's table; -1: none.
+        std::int32_t cell = notLookedUp;
     };
     Entry entryOf(QByteArrayView word) const;
 
@@ -244,31 +250,31 @@ inline double SentenceStarts::score(const Word *previous, const Word &word, cons
     if (!m_model)
         return gap < 0 ? -1 : gap - m_pause + 1e-9;
     using Kind = SentenceModel::Kind;
-    // A word's entry as its caller found it, else looked up now.
-    const auto entryFor = [this](const Word &w) { return w.entry.key ? w.entry : entryOf(w.text); };
+    // A word's record as its caller found it, else looked up now.
+    const auto recordOf = [this](const Word &w) -> const WordRecord * {
+        const Entry entry = w.entry.lookedUp() ? w.entry : entryOf(w.text);
+        return entry.known() ? &m_words.cells[size_t(entry.cell)] : nullptr;
+    };
     double sum = m_prior;
     if (gap >= 0)
         sum += m_binWeights[size_t(binAt(gap))];
-    const Entry here = entryFor(word);
-    const auto *current = static_cast<const WordRecord *>(here.record);
+    const WordRecord *const current = recordOf(word);
     if (current)
         sum += current->current;
     if (previous) {
-        const Entry before = entryFor(*previous);
-        if (const auto *p = static_cast<const WordRecord *>(before.record)) {
+        if (const WordRecord *p = recordOf(*previous)) {
             sum += p->previous;
             if ((p->pairs & 1) && current && (current->pairs & 2)) {
-                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::PreviousPair, before.key, here.key)))
+                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::PreviousPair, p->key, current->key)))
                     sum += pair->weight;
             }
         }
     }
     if (next) {
-        const Entry after = entryFor(*next);
-        if (const auto *n = static_cast<const WordRecord *>(after.record)) {
+        if (const WordRecord *n = recordOf(*next)) {
             sum += n->next;
             if ((n->pairs & 8) && current && (current->pairs & 4)) {
-                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::NextPair, here.key, after.key)))
+                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::NextPair, current->key, n->key)))
                     sum += pair->weight;
             }
         }
