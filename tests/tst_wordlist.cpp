@@ -2,6 +2,7 @@
 #include "TextLines.h"
 #include "VelkaroError.h"
 #include "WordComparison.h"
+#include "WordTally.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void randomWordsAgreeWithTheCollator();
     void listErrors();
     void sortingSwitchedOff();
+    void narrowingKeepsTheListOrder_data();
+    void narrowingKeepsTheListOrder();
     void text();
 };
 
@@ -192,6 +195,70 @@ void TestWordList::sortingSwitchedOff()
     QCOMPARE(list.at(2), u"c"_s);
     QCOMPARE(list.at(3), u"z"_s);
     QCOMPARE(list.indexOf(u"Z"), 3);
+    QVERIFY(list.mayHoldEqualEntries());
+    // Sorted while adding, a list holds no two equal entries.
+    list.assign({u"b"_s, u"B"_s, u"a"_s});
+    QVERIFY(!list.mayHoldEqualEntries());
+    list.add(u"A"_s);
+    QVERIFY(!list.mayHoldEqualEntries());
+    list.setSorted(false);
+    QVERIFY(list.mayHoldEqualEntries());
+    list.setSorted(true);
+    QVERIFY(!list.mayHoldEqualEntries());
+}
+
+// The distinct words narrowed to the list's entries: in the list's order,
+// the words that trim to one entry each keeping theirs.
+void TestWordList::narrowingKeepsTheListOrder_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<bool>("equalEntries");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList list{u"Zwolle"_s, u"Anna"_s, u"Utrecht"_s};
+    QTest::newRow("in order") << list << false << QStringList{u"zwolle"_s, u"x"_s, u"utrecht"_s, u"anna"_s}
+                              << QStringList{u"anna"_s, u"utrecht"_s, u"zwolle"_s};
+    // " zwolle" comes first among the words, "Zwolle" last in the list.
+    QTest::newRow("trimmed out of order") << list << false << QStringList{u"anna"_s, u" zwolle"_s}
+                                          << QStringList{u"zwolle"_s, u"anna"_s};
+    QTest::newRow("two words, one entry") << list << false << QStringList{u"utrecht"_s, u" utrecht"_s}
+                                          << QStringList{u"utrecht"_s, u"utrecht"_s};
+    QTest::newRow("equal entries in the list") << list << true
+                                               << QStringList{u" zwolle"_s, u"utrecht"_s, u" utrecht"_s, u"anna"_s}
+                                               << QStringList{u"utrecht"_s, u"zwolle"_s, u"anna"_s, u"utrecht"_s};
+}
+
+void TestWordList::narrowingKeepsTheListOrder()
+{
+    QFETCH(QStringList, list);
+    QFETCH(bool, equalEntries);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, shown);
+
+    SortedWordList deHoofd;
+    deHoofd.assign(list);
+    if (equalEntries) {
+        deHoofd.setSorted(false);
+        deHoofd.add(u"UTRECHT"_s);
+        deHoofd.setSorted(true);
+    }
+    QCOMPARE(deHoofd.mayHoldEqualEntries(), equalEntries);
+    WordTally tally;
+    tally.add(words.size(), words);
+    QCOMPARE(tally.select(deHoofd), shown);
+    // Each kept word in its entry's spelling, and the list's order.
+    const SortedWordList &kept = tally.unique();
+    QCOMPARE(kept.count(), shown.size());
+    QStringList spellings;
+    for (const QString &word : shown)
+        spellings.append(deHoofd.at(deHoofd.indexOf(word)));
+    std::stable_sort(spellings.begin(), spellings.end(),
+                     [](const QString &a, const QString &b) { return WordComparison::compare(a, b) < 0; });
+    QCOMPARE(kept.entries(), spellings);
+    // A second transcript finds the kept words by their entries' text.
+    tally.add(1, QStringList{u"anna"_s});
+    QCOMPARE(tally.select(deHoofd).size(), shown.contains(u"anna"_s) ? shown.size() : shown.size() + 1);
 }
 
 void TestWordList::text()

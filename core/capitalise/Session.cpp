@@ -218,7 +218,7 @@ void Session::takeIn(const CtmStream::Outcome &streamed, qsizetype (&rows)[5])
     rows[0] = deWoordenCount();
     rows[1] = deWoordenU().count();
     rows[2] = m_deHoofd.count();
-    rows[3] = selectUniqueWords([&streamed](QStringView word) { return streamed.seen.entryOf(word); }).size();
+    rows[3] = m_deWoorden.narrow(m_deHoofd, [&streamed](QStringView word) { return streamed.seen.entryOf(word); });
     rows[4] = streamed.rewritten;
     if (streamed.failure)
         std::rethrow_exception(streamed.failure);

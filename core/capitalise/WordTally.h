@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 // The words read since the start, as the statistics count them: how many
 // there were, and the distinct ones (case ignored; the spelling met first
@@ -36,6 +37,8 @@ public:
     // words it does not know.
     using Known = std::function<std::optional<qsizetype>(QStringView)>;
     QStringList select(const SortedWordList &deHoofd, const Known &known = {});
+    // The same, giving only how many words it kept (no list of them).
+    qsizetype narrow(const SortedWordList &deHoofd, const Known &known, QStringList *shown = nullptr);
 
     // The list changed: what select() remembered of it no longer holds.
     void listChanged() { m_keptIndex.clear(); }
@@ -45,6 +48,12 @@ private:
     SortedWordList m_unique;
     // The list index of each word select() kept, by its text: those words
     // stay and are looked up again for every later transcript, which with a
-    // thousand transcripts took most of the look-ups.
-    QHash<QString, qsizetype> m_keptIndex;
+    // thousand transcripts took most of the look-ups. Found by a view of a
+    // word, with no copy of it.
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(QStringView s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, qsizetype, TextHash, std::equal_to<>> m_keptIndex;
 };

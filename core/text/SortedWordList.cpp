@@ -287,6 +287,7 @@ void SortedWordList::clear()
     m_entries.clear();
     m_prefix.clear();
     m_arena.clear();
+    m_equalKept = false;
 }
 
 // Puts the entries in order. Of a group of equal entries the first
@@ -325,6 +326,13 @@ void SortedWordList::orderEntries(qsizetype prefixed, qsizetype keepAll, bool de
         }
     }
 
+    // Whether a group of equal entries keeps more than one.
+    m_equalKept = false;
+    for (size_t j = 0, keptInRun = 0; j < size_t(n) && !m_equalKept; ++j) {
+        keptInRun = (ordering.equalToPrevious[j] ? keptInRun : 0) + keep[j];
+        m_equalKept = keptInRun > 1;
+    }
+
     Entries entries;
     Prefixes prefix;
     entries.reserve(size_t(n));
@@ -360,6 +368,21 @@ void SortedWordList::assign(const TextLines &lines)
     for (qsizetype i = 0; i < lines.count(); ++i)
         m_entries.push_back(storeUtf8(lines.utf8At(i)));
     orderAssigned();
+}
+
+void SortedWordList::assignInOrder(const std::vector<QStringView> &words)
+{
+    Q_ASSERT(m_sorted);
+    clear();
+    // The words may repeat: not known here.
+    m_equalKept = true;
+    m_entries.reserve(words.size());
+    m_prefix.reserve(words.size());
+    for (QStringView w : words) {
+        Q_ASSERT(m_entries.empty() || WordComparison::compare(m_entries.back(), w) <= 0);
+        m_entries.push_back(store(w));
+        m_prefix.push_back(WordComparison::prefixKey(w));
+    }
 }
 
 void SortedWordList::orderAssigned()

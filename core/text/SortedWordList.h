@@ -50,12 +50,21 @@ public:
     void remove(qsizetype i);
     void setSorted(bool sorted);
     void clear();
+    // Whether two entries may be equal: the list is unsorted, or was sorted
+    // keeping equal words (switching sorting on removes nothing). False
+    // means every entry comes strictly before the next.
+    bool mayHoldEqualEntries() const { return !m_sorted || m_equalKept; }
 
     // Replaces the whole content by `words` as if each were added in turn:
     // the first of each group of equal words stays, in sorted order. With
     // sorting off the words are taken as they are.
     void assign(const QStringList &words);
     void assign(const TextLines &lines);
+    // Replaces the whole content by `words`, which the caller has put in
+    // the list's order already (none after the word that follows it): kept
+    // as they are, equal words and all, with no comparison. For a sorted
+    // list only.
+    void assignInOrder(const std::vector<QStringView> &words);
     // Adds `words` in order, as repeated add() would.
     void addAll(const QStringList &words);
     void addAll(const BulkMemory::Vector<QByteArrayView> &utf8Words);
@@ -73,6 +82,7 @@ private:
     void orderAssigned();
 
     bool m_sorted = true;
+    bool m_equalKept = false;
     BulkMemory::Vector<QStringView> m_entries;
     // Each entry's prefix key (see WordComparison::prefixKey), in entry order.
     BulkMemory::Vector<quint64> m_prefix;
