@@ -75,6 +75,9 @@ void TestWordList::bulkEqualsOneByOne_data()
     QTest::addRow("merging keeps the entries already there")
         << QStringList{u"Leiden"_s, u"Zwolle"_s}
         << QStringList{u"LEIDEN"_s, u"assen"_s, u"zwolle"_s, u"Breda"_s, u"ASSEN"_s};
+    QTest::addRow("new words before, between and after the entries")
+        << QStringList{u"Breda"_s, u"Delft"_s}
+        << QStringList{u"emmen"_s, u"assen"_s, u"Cuijk"_s, u"ASSEN"_s, u"cuijk"_s, u"delft"_s, u"Aa"_s};
     QTest::addRow("accents are other words") << QStringList{u"cafe"_s}
         << QStringList{u"caf\u00E9"_s, u"CAFE"_s, u"Caf\u00E9"_s};
 }

@@ -374,12 +374,11 @@ void SortedWordList::assignInOrder(const std::vector<QStringView> &words)
 {
     Q_ASSERT(m_sorted);
     clear();
-    // The words may repeat: not known here.
-    m_equalKept = true;
     m_entries.reserve(words.size());
     m_prefix.reserve(words.size());
     for (QStringView w : words) {
-        Q_ASSERT(m_entries.empty() || WordComparison::compare(m_entries.back(), w) <= 0);
+        Q_ASSERT(m_entries.empty() || m_entries.back() == w || WordComparison::compare(m_entries.back(), w) < 0);
+        m_equalKept = m_equalKept || (!m_entries.empty() && m_entries.back() == w);
         m_entries.push_back(store(w));
         m_prefix.push_back(WordComparison::prefixKey(w));
     }

@@ -61,9 +61,9 @@ public:
     void assign(const QStringList &words);
     void assign(const TextLines &lines);
     // Replaces the whole content by `words`, which the caller has put in
-    // the list's order already (none after the word that follows it): kept
-    // as they are, equal words and all, with no comparison. For a sorted
-    // list only.
+    // the list's order already: each word comes before the next or is the
+    // same text. Kept as they are, repeats and all, with no comparison. For
+    // a sorted list only.
     void assignInOrder(const std::vector<QStringView> &words);
     // Adds `words` in order, as repeated add() would.
     void addAll(const QStringList &words);
