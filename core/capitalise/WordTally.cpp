@@ -24,7 +24,7 @@ qsizetype WordTally::narrow(const SortedWordList &deHoofd, const Known &known, Q
     // A word kept before is its entry's own text. Where no two entries of
     // the list are equal every way of looking a word up agrees, so the
     // cheapest goes first; else the source's answer wins, as it always did.
-    const bool indexFirst = !deHoofd.mayHoldEqualEntries();
+    const bool distinctEntries = !deHoofd.mayHoldEqualEntries();
     for (qsizetype i = 0; i < m_unique.count(); ++i) {
         const QStringView word = trimBlanks(m_unique.view(i));
         bool indexed = false;
@@ -34,9 +34,9 @@ qsizetype WordTally::narrow(const SortedWordList &deHoofd, const Known &known, Q
             return indexed ? std::optional(at->second) : std::nullopt;
         };
         auto fromSource = [&]() -> std::optional<qsizetype> { return known ? known(word) : std::nullopt; };
-        std::optional<qsizetype> answer = indexFirst ? fromIndex() : fromSource();
+        std::optional<qsizetype> answer = distinctEntries ? fromIndex() : fromSource();
         if (!answer)
-            answer = indexFirst ? fromSource() : fromIndex();
+            answer = distinctEntries ? fromSource() : fromIndex();
         const qsizetype found = answer ? *answer : deHoofd.indexOf(word);
         // An entry holding a NUL is never written (see Capitaliser).
         if (found < 0 || deHoofd.view(found).contains(QChar(0)))
@@ -58,7 +58,7 @@ qsizetype WordTally::narrow(const SortedWordList &deHoofd, const Known &known, Q
     // list sorted while adding, as it mostly is) that is the order of the
     // entries, found without a comparison; with a thousand transcripts,
     // sorting the words kept by comparing them took a third of the work.
-    if (!deHoofd.mayHoldEqualEntries()) {
+    if (distinctEntries) {
         std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.entry < b.entry; });
         std::vector<QStringView> spellings;
         spellings.reserve(kept.size());

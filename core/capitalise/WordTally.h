@@ -37,7 +37,8 @@ public:
     // words it does not know.
     using Known = std::function<std::optional<qsizetype>(QStringView)>;
     QStringList select(const SortedWordList &deHoofd, const Known &known = {});
-    // The same, giving only how many words it kept (no list of them).
+    // The same, returning how many words it kept; it lists them in `shown`
+    // only where asked (the statistics need only the number).
     qsizetype narrow(const SortedWordList &deHoofd, const Known &known, QStringList *shown = nullptr);
 
     // The list changed: what select() remembered of it no longer holds.
