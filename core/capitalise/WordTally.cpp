@@ -22,9 +22,11 @@ qsizetype WordTally::narrow(const SortedWordList &deHoofd, const Known &known, Q
     };
     std::vector<Kept> kept;
     // A word kept before is its entry's own text. Where no two entries of
-    // the list are equal every way of looking a word up agrees, so the
-    // cheapest goes first; else the source's answer wins, as it always did.
+    // the list are equal every way of looking a word up agrees, so after
+    // the first transcript the cheapest goes first; else the source's
+    // answer wins, as it always did.
     const bool distinctEntries = !deHoofd.mayHoldEqualEntries();
+    const bool indexFirst = distinctEntries && !m_keptIndex.empty();
     for (qsizetype i = 0; i < m_unique.count(); ++i) {
         const QStringView word = trimBlanks(m_unique.view(i));
         bool indexed = false;
@@ -34,9 +36,9 @@ qsizetype WordTally::narrow(const SortedWordList &deHoofd, const Known &known, Q
             return indexed ? std::optional(at->second) : std::nullopt;
         };
         auto fromSource = [&]() -> std::optional<qsizetype> { return known ? known(word) : std::nullopt; };
-        std::optional<qsizetype> answer = distinctEntries ? fromIndex() : fromSource();
+        std::optional<qsizetype> answer = indexFirst ? fromIndex() : fromSource();
         if (!answer)
-            answer = distinctEntries ? fromSource() : fromIndex();
+            answer = indexFirst ? fromSource() : fromIndex();
         const qsizetype found = answer ? *answer : deHoofd.indexOf(word);
         // An entry holding a NUL is never written (see Capitaliser).
         if (found < 0 || deHoofd.view(found).contains(QChar(0)))
