@@ -15,17 +15,27 @@ namespace {
 
 constexpr qsizetype copyChunk = 1 << 20;
 
+// One read or write, repeated when a signal interrupts it; a step that
+// moves no byte is a failure too, as EIO.
+template<typename Step>
+ssize_t uninterrupted(Step step)
+{
+    for (;;) {
+        const ssize_t n = step();
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        return n;
+    }
+}
+
 bool writeAll(int fd, const char *data, qint64 size, qint64 offset)
 {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
+        const ssize_t n = uninterrupted([&] { return ::pwrite(fd, data, size_t(size), off_t(offset)); });
+        if (n <= 0)
             return false;
-        }
         data += n;
         size -= n;
         offset += n;
@@ -38,15 +48,10 @@ bool copyContent(int from, int to, qint64 size)
 {
     QByteArray buffer(copyChunk, Qt::Uninitialized);
     for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::pread(from, buffer.data(), size_t(std::min<qint64>(copyChunk, size - done)), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        if (!writeAll(to, buffer.constData(), n, done))
+        const ssize_t n = uninterrupted([&] {
+            return ::pread(from, buffer.data(), size_t(std::min<qint64>(copyChunk, size - done)), off_t(done));
+        });
+        if (n <= 0 || !writeAll(to, buffer.constData(), n, done))
             return false;
         done += n;
     }
