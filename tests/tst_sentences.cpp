@@ -74,6 +74,8 @@ private Q_SLOTS:
     void pauseRule_data();
     void pauseRule();
     void modelDecidesByScore();
+    void pauseBinsAtTheirEdges_data();
+    void pauseBinsAtTheirEdges();
     void modelFoldsCase();
     void malformedModel_data();
     void malformedModel();
@@ -151,6 +153,48 @@ void TestSentences::modelDecidesByScore()
     QVERIFY(near(rule.score(&thanks, untimedSo, nullptr), -2 + 1.2));
     // The first word of a file and channel always starts one.
     QVERIFY(rule.startsSentence(nullptr, andAfter, nullptr));
+}
+
+void TestSentences::pauseBinsAtTheirEdges_data()
+{
+    QTest::addColumn<QList<double>>("edges");
+    const std::vector<double> &learned = SentenceModel::defaultBinEdges();
+    QTest::newRow("the learner's edges") << QList<double>(learned.begin(), learned.end());
+    // 0.5 and 1 are where steps of a 128th of a second meet.
+    QTest::newRow("edges where steps meet") << QList<double>{0, 0.5, 1, 2};
+    QTest::newRow("edges closer than a step") << QList<double>{0, 0.001, 0.002, 0.7};
+    QTest::newRow("edges at and beyond 16 s") << QList<double>{0.3, 15.999, 16, 40};
+    QTest::newRow("equal edges") << QList<double>{0.2, 0.2, 0.9};
+}
+
+// Whatever way the rule finds a gap's bin, it is the bin binOf() gives,
+// right at each edge too, where a gap a rounding error short of the edge
+// belongs above it.
+void TestSentences::pauseBinsAtTheirEdges()
+{
+    QFETCH(QList<double>, edges);
+    SentenceModel model;
+    model.threshold = 0.25;
+    model.prior = -1;
+    model.binEdges.assign(edges.begin(), edges.end());
+    for (qsizetype i = 0; i < edges.size(); ++i)
+        model.binWeights.push_back(0.125 + 1.5 * double(i));
+    const SentenceStarts rule = SentenceStarts::fromModel(model);
+    std::vector<double> gaps{0, 1e-12, 0.25, 15.9999, 16, 40, 1e6};
+    for (double edge : edges) {
+        for (double off : {-2e-9, -1e-9, -1e-12, 0.0, 1e-12, 1e-9})
+            gaps.push_back(std::max(0.0, edge + off));
+        gaps.push_back(std::max(0.0, std::nextafter(edge - 1e-9, -1.0)));
+        gaps.push_back(std::max(0.0, std::nextafter(edge - 1e-9, 2e6)));
+    }
+    for (double gap : gaps) {
+        // A word right at the end of the one before: the gap is its start.
+        const Word before = timed("before", 0, 0);
+        const Word word = timed("word", gap, 0.1);
+        const double expected =
+            model.prior + model.binWeights[size_t(SentenceModel::binOf(model.binEdges, gap))] - model.threshold;
+        QVERIFY2(rule.score(&before, word, nullptr) == expected, qPrintable(QString::number(gap, 'g', 17)));
+    }
 }
 
 void TestSentences::modelFoldsCase()

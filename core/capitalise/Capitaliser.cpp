@@ -60,7 +60,7 @@ const std::vector<qsizetype> &Capitaliser::namesAt(WordSource &words, qint32 id)
     return *starts;
 }
 
-qint32 Capitaliser::spellingIfAny(WordSource &words, qsizetype position)
+inline qint32 Capitaliser::spellingIfAny(WordSource &words, qsizetype position)
 {
     try {
         return words.spelling(position);

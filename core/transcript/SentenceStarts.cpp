@@ -276,8 +276,29 @@ void SentenceStarts::setFigures(const SentenceModel &model)
     m_prior = model.prior;
     m_binEdges = model.binEdges;
     m_binWeights = model.binWeights;
-    m_edges16.fill(std::numeric_limits<double>::infinity());
-    std::copy_n(m_binEdges.begin(), std::min(m_binEdges.size(), m_edges16.size()), m_edges16.begin());
+    m_pauseSteps.clear();
+    if (m_binEdges.empty() || m_binWeights.size() != m_binEdges.size())
+        return;
+    const int steps = pauseReach * pauseSteps;
+    std::vector<PauseStep> table(static_cast<size_t>(steps));
+    size_t below = 0; // edges at or below the step's start
+    for (int i = 0; i < steps; ++i) {
+        const double from = double(i) / pauseSteps;
+        const double to = double(i + 1) / pauseSteps;
+        while (below < m_binEdges.size() && m_binEdges[below] <= from)
+            ++below;
+        size_t within = below;
+        while (within < m_binEdges.size() && m_binEdges[within] < to)
+            ++within;
+        if (within - below > 1)
+            return; // edges too close for the table: binOf throughout
+        // The bin of a gap with `n` edges at or below it.
+        const auto weight = [this](size_t n) { return m_binWeights[n ? n - 1 : 0]; };
+        table[size_t(i)] = within > below
+            ? PauseStep{m_binEdges[below], weight(below), weight(below + 1)}
+            : PauseStep{std::numeric_limits<double>::infinity(), weight(below), weight(below)};
+    }
+    m_pauseSteps = std::move(table);
 }
 
 void SentenceStarts::addFeature(SentenceModel::Kind kind, QByteArrayView word, QByteArrayView other, double weight)
@@ -335,7 +356,7 @@ Record &SentenceStarts::Table<Record>::insert(std::uint64_t key)
     // model is read, so that it is only as large as its distinct keys need.
     // (Each spelling is looked up once, so longer searches cost little.)
     if (4 * (used + 1) > 3 * cells.size()) {
-        std::vector<Record> old(std::max<size_t>(16, 2 * cells.size()));
+        BulkMemory::Vector<Record> old(std::max<size_t>(16, 2 * cells.size()));
         old.swap(cells);
         mask = cells.size() - 1;
         for (const Record &r : old) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BulkMemory.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -177,7 +179,7 @@ private:
     template<typename Record>
     struct Table
     {
-        std::vector<Record> cells;
+        BulkMemory::Vector<Record> cells;
         size_t mask = 0;
         size_t used = 0;
         const Record *find(std::uint64_t key) const
@@ -217,20 +219,29 @@ private:
     static std::uint64_t wordKey(QByteArrayView word);
     static std::uint64_t pairKey(SentenceModel::Kind kind, std::uint64_t first, std::uint64_t second);
 
-    // SentenceModel::binOf(m_binEdges, gap), in four fixed halvings of the
-    // edges padded to 16 with +inf (a model of more edges takes binOf).
-    int binAt(double gap) const
+    // The weight of the bin of a gap (>= 0): m_binWeights[SentenceModel::
+    // binOf(m_binEdges, gap)], from a table of the gaps up to pauseReach
+    // seconds in steps of 1 / pauseSteps: a step holds at most one edge
+    // (counted as the halving would count it), so one comparison settles
+    // the bin. Scaling by a power of two is exact, so the step found is
+    // exactly the one the gap lies in. Gaps beyond the table, and models
+    // whose edges lie closer than a step, take binOf.
+    static constexpr int pauseSteps = 128;
+    static constexpr int pauseReach = 16;
+    struct PauseStep
     {
-        if (m_binEdges.size() > m_edges16.size())
-            return SentenceModel::binOf(m_binEdges, gap);
+        double edge; // the edge within the step, else +inf
+        double below; // the weight below it
+        double above; // the weight from it up
+    };
+    double pauseWeight(double gap) const
+    {
         const double reach = gap + 1e-9;
-        const double *base = m_edges16.data();
-        base = base[8] <= reach ? base + 8 : base;
-        base = base[4] <= reach ? base + 4 : base;
-        base = base[2] <= reach ? base + 2 : base;
-        base = base[1] <= reach ? base + 1 : base;
-        const int below = std::min(int(base - m_edges16.data()) + (*base <= reach), int(m_binEdges.size()));
-        return std::max(0, below - 1);
+        if (Q_LIKELY(reach < pauseReach) && !m_pauseSteps.empty()) {
+            const PauseStep &step = m_pauseSteps[size_t(reach * pauseSteps)];
+            return reach >= step.edge ? step.above : step.below;
+        }
+        return m_binWeights.empty() ? 0 : m_binWeights[size_t(SentenceModel::binOf(m_binEdges, gap))];
     }
 
     bool m_model = false;
@@ -239,44 +250,45 @@ private:
     double m_prior = 0;
     std::vector<double> m_binEdges;
     std::vector<double> m_binWeights;
-    std::array<double, 16> m_edges16{};
+    std::vector<PauseStep> m_pauseSteps;
     Table<WordRecord> m_words;
+    // What the model knows of a word it does not know: nothing.
+    WordRecord m_unknownWord;
     Table<PairRecord> m_pairs;
 };
 
-inline double SentenceStarts::score(const Word *previous, const Word &word, const Word *next) const
+Q_ALWAYS_INLINE double SentenceStarts::score(const Word *previous, const Word &word, const Word *next) const
 {
     const double gap = previous ? pauseBefore(*previous, word) : -1;
     if (!m_model)
         return gap < 0 ? -1 : gap - m_pause + 1e-9;
     using Kind = SentenceModel::Kind;
-    // A word's record as its caller found it, else looked up now.
-    const auto recordOf = [this](const Word &w) -> const WordRecord * {
-        const Entry entry = w.entry.lookedUp() ? w.entry : entryOf(w.text);
-        return entry.known() ? &m_words.cells[size_t(entry.cell)] : nullptr;
+    // A word's record as its caller found it, else looked up now; a word
+    // the model does not know has one of zeros (adding its 0 changes no
+    // sum), so that nothing here branches on whether a word is known.
+    const auto recordOf = [this](const Word &w) -> const WordRecord & {
+        const Entry entry = Q_LIKELY(w.entry.lookedUp()) ? w.entry : entryOf(w.text);
+        return entry.known() ? m_words.cells[size_t(entry.cell)] : m_unknownWord;
     };
     double sum = m_prior;
     if (gap >= 0)
-        sum += m_binWeights[size_t(binAt(gap))];
-    const WordRecord *const current = recordOf(word);
-    if (current)
-        sum += current->current;
+        sum += pauseWeight(gap);
+    const WordRecord &current = recordOf(word);
+    sum += current.current;
     if (previous) {
-        if (const WordRecord *p = recordOf(*previous)) {
-            sum += p->previous;
-            if ((p->pairs & 1) && current && (current->pairs & 2)) {
-                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::PreviousPair, p->key, current->key)))
-                    sum += pair->weight;
-            }
+        const WordRecord &p = recordOf(*previous);
+        sum += p.previous;
+        if ((p.pairs & 1) && (current.pairs & 2)) {
+            if (const PairRecord *pair = m_pairs.find(pairKey(Kind::PreviousPair, p.key, current.key)))
+                sum += pair->weight;
         }
     }
     if (next) {
-        if (const WordRecord *n = recordOf(*next)) {
-            sum += n->next;
-            if ((n->pairs & 8) && current && (current->pairs & 4)) {
-                if (const PairRecord *pair = m_pairs.find(pairKey(Kind::NextPair, current->key, n->key)))
-                    sum += pair->weight;
-            }
+        const WordRecord &n = recordOf(*next);
+        sum += n.next;
+        if ((n.pairs & 8) && (current.pairs & 4)) {
+            if (const PairRecord *pair = m_pairs.find(pairKey(Kind::NextPair, current.key, n.key)))
+                sum += pair->weight;
         }
     }
     return sum - m_threshold;
