@@ -150,12 +150,20 @@ const SentenceModel::Kind *featureKind(QByteArrayView name)
 // with no string made for a line in the usual case: a model holds tens of
 // thousands of lines, and reading them as strings cost a third of a run's
 // instructions on a 100,000-line transcript. Sets `model`'s figures and
-// hands each feature line to `feature` in the file's order.
-template<typename OnFeature>
-void readModel(const QString &fileName, SentenceModel &model, OnFeature &&feature)
+// hands each feature line to `feature` in the file's order, having first
+// told `pairLines` how many lines may hold a pair (so that a table of pairs
+// is made at its size once, not grown through every size below it).
+template<typename OnPairLines, typename OnFeature>
+void readModel(const QString &fileName, SentenceModel &model, OnPairLines &&pairLines, OnFeature &&feature)
 {
     using Kind = SentenceModel::Kind;
     const TextLines text = TextFile::read(fileName);
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i < text.count(); ++i) {
+        const QByteArrayView line = text.utf8At(i);
+        pairs += line.startsWith("next-pair") || line.startsWith("previous-pair");
+    }
+    pairLines(pairs);
     qsizetype lineNumber = 0;
     auto bad = [&](const QString &why) {
         return VelkaroError(QStringLiteral("\"%1\" is not a sentence-start model: line %2 %3")
@@ -256,7 +264,7 @@ void readModel(const QString &fileName, SentenceModel &model, OnFeature &&featur
 SentenceModel SentenceModel::load(const QString &fileName)
 {
     SentenceModel model;
-    readModel(fileName, model, [&model](Kind kind, QByteArrayView word, QByteArrayView other, double weight) {
+    readModel(fileName, model, [](qsizetype) {}, [&model](Kind kind, QByteArrayView word, QByteArrayView other, double weight) {
         model.features.push_back(Feature{kind, word.toByteArray(), other.toByteArray(), weight});
     });
     return model;
@@ -336,7 +344,7 @@ SentenceStarts SentenceStarts::fromModelFile(const QString &fileName)
 {
     SentenceStarts rule;
     SentenceModel figures;
-    readModel(fileName, figures,
+    readModel(fileName, figures, [&rule](qsizetype pairs) { rule.m_pairs.reserve(size_t(pairs)); },
               [&rule](SentenceModel::Kind kind, QByteArrayView word, QByteArrayView other, double weight) {
                   rule.addFeature(kind, word, other, weight);
               });
@@ -370,6 +378,18 @@ Record &SentenceStarts::Table<Record>::insert(std::uint64_t key)
         ++used;
     }
     return r;
+}
+
+template<typename Record>
+void SentenceStarts::Table<Record>::reserve(size_t keys)
+{
+    if (used == 0 && 4 * keys > 3 * cells.size()) {
+        size_t size = 16;
+        while (4 * keys > 3 * size)
+            size *= 2;
+        cells.assign(size, Record());
+        mask = size - 1;
+    }
 }
 
 template<typename Record>

@@ -195,6 +195,8 @@ private:
         }
         // The record of `key`, made empty if it was not there.
         Record &insert(std::uint64_t key);
+        // Room for `keys` keys without growing, in a table still empty.
+        void reserve(size_t keys);
 
     private:
         Record &slot(std::uint64_t key);
