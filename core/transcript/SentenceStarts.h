@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -175,7 +174,9 @@ public:
 
 private:
     // Open addressing with linear probing over 64-bit keys (0: empty), a
-    // power of two of cells at most three quarters full.
+    // power of two of cells at most three quarters full; in bulk memory, so
+    // that a large model's table takes one huge page, not a page fault for
+    // every few kilobytes.
     template<typename Record>
     struct Table
     {
@@ -223,9 +224,8 @@ private:
 
     // The weight of the bin of a gap (>= 0): m_binWeights[SentenceModel::
     // binOf(m_binEdges, gap)], from a table of the gaps up to pauseReach
-    // seconds in steps of 1 / pauseSteps: a step holds at most one edge
-    // (counted as the halving would count it), so one comparison settles
-    // the bin. Scaling by a power of two is exact, so the step found is
+    // seconds in steps of 1 / pauseSteps: a step holds at most one edge,
+    // so one comparison settles the bin. Scaling by a power of two is exact, so the step found is
     // exactly the one the gap lies in. Gaps beyond the table, and models
     // whose edges lie closer than a step, take binOf.
     static constexpr int pauseSteps = 128;
@@ -266,8 +266,8 @@ Q_ALWAYS_INLINE double SentenceStarts::score(const Word *previous, const Word &w
         return gap < 0 ? -1 : gap - m_pause + 1e-9;
     using Kind = SentenceModel::Kind;
     // A word's record as its caller found it, else looked up now; a word
-    // the model does not know has one of zeros (adding its 0 changes no
-    // sum), so that nothing here branches on whether a word is known.
+    // the model does not know has one of zeros (adding 0 changes no
+    // score's sign), so that nothing here branches on whether it is known.
     const auto recordOf = [this](const Word &w) -> const WordRecord & {
         const Entry entry = Q_LIKELY(w.entry.lookedUp()) ? w.entry : entryOf(w.text);
         return entry.known() ? m_words.cells[size_t(entry.cell)] : m_unknownWord;
