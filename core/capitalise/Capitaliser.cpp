@@ -7,11 +7,9 @@
 #include "VelkaroError.h"
 #include "WordComparison.h"
 
-Capitaliser::Capitaliser(const SortedWordList &spellings, Lookup lookup, const SortedWordList &deHoofd,
-                         const NameList &names)
+Capitaliser::Capitaliser(const SortedWordList &spellings, Lookup lookup, const NameList &names)
     : m_spellings(spellings)
     , m_lookup(lookup)
-    , m_deHoofd(deHoofd)
     , m_names(names)
 {
 }

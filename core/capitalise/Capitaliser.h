@@ -53,8 +53,7 @@ public:
     //    the blanks around it, since the selection looked words up trimmed.
     enum class Lookup { Selected, WholeList };
 
-    Capitaliser(const SortedWordList &spellings, Lookup lookup, const SortedWordList &deHoofd,
-                const NameList &names);
+    Capitaliser(const SortedWordList &spellings, Lookup lookup, const NameList &names);
 
     // Writes the spellings at the positions from `from` on. Returns the first
     // position not settled: count(), or, while more words are to come, a
@@ -107,7 +106,6 @@ private:
 
     const SortedWordList &m_spellings;
     const Lookup m_lookup;
-    const SortedWordList &m_deHoofd;
     const NameList &m_names;
     qsizetype m_written = 0;
     const SentenceStarts *m_sentenceStarts = nullptr;

@@ -27,8 +27,7 @@ std::optional<qsizetype> CtmStream::Words::entryOf(QStringView word) const
 }
 
 CtmStream::CtmStream(const SortedWordList &deHoofd, const NameList &names, const SentenceStarts *sentenceStarts)
-    : m_deHoofd(deHoofd)
-    , m_capitaliser(deHoofd, Capitaliser::Lookup::WholeList, deHoofd, names)
+    : m_capitaliser(deHoofd, Capitaliser::Lookup::WholeList, names)
 {
     m_capitaliser.setSentenceStarts(sentenceStarts);
     m_keepTimes = sentenceStarts != nullptr;

@@ -101,7 +101,6 @@ private:
     void put(QByteArrayView head, QByteArrayView middle, QByteArrayView tail);
     void finish(Outcome &outcome);
 
-    const SortedWordList &m_deHoofd;
     Capitaliser m_capitaliser;
     SpellingTable m_spellings;
     qsizetype m_readSize = CtmReader::defaultReadSize;

@@ -228,7 +228,7 @@ Changes Session::replaceWords(const SentenceStarts *sentenceStarts)
 {
     Changes done(&m_deCTM.spellings());
     HeldWords words(m_deCTM, m_deCTM.separator(), *this, done);
-    Capitaliser rules(deWoordenU(), Capitaliser::Lookup::Selected, m_deHoofd, *m_names);
+    Capitaliser rules(deWoordenU(), Capitaliser::Lookup::Selected, *m_names);
     rules.setSentenceStarts(sentenceStarts);
     try {
         rules.capitalise(words);
@@ -256,7 +256,7 @@ void Session::openText(const TextTranscript &text)
 
 qsizetype Session::replaceTextWords(TextTranscript &text, Changes *changes) const
 {
-    Capitaliser rules(m_textWords.unique(), Capitaliser::Lookup::Selected, m_deHoofd, *m_names);
+    Capitaliser rules(m_textWords.unique(), Capitaliser::Lookup::Selected, *m_names);
     TextWords words(text, m_textWords.unique(), m_deHoofd, changes);
     rules.capitalise(words);
     qsizetype next = 0;
