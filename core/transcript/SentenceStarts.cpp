@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -289,6 +290,8 @@ void SentenceStarts::setFigures(const SentenceModel &model)
         return;
     const int steps = pauseReach * pauseSteps;
     std::vector<PauseStep> table(static_cast<size_t>(steps));
+    // The bin of a gap with `n` edges at or below it.
+    const auto weight = [this](size_t n) { return m_binWeights[n ? n - 1 : 0]; };
     size_t below = 0; // edges at or below the step's start
     for (int i = 0; i < steps; ++i) {
         const double from = double(i) / pauseSteps;
@@ -300,8 +303,6 @@ void SentenceStarts::setFigures(const SentenceModel &model)
             ++within;
         if (within - below > 1)
             return; // edges too close for the table: binOf throughout
-        // The bin of a gap with `n` edges at or below it.
-        const auto weight = [this](size_t n) { return m_binWeights[n ? n - 1 : 0]; };
         table[size_t(i)] = within > below
             ? PauseStep{m_binEdges[below], weight(below), weight(below + 1)}
             : PauseStep{std::numeric_limits<double>::infinity(), weight(below), weight(below)};

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 // Where a sentence starts in a recogniser's CTM, which writes every word in
