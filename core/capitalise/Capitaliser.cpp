@@ -118,6 +118,15 @@ inline void Capitaliser::timedWord(WordSource &words, const WordSource::Timing *
     }
 }
 
+inline void Capitaliser::fetchKnownAhead(WordSource &words, qsizetype position, qsizetype held)
+{
+    if (position >= held)
+        return;
+    const qint32 id = spellingIfAny(words, position);
+    if (id >= 0 && size_t(id) < m_known.size())
+        __builtin_prefetch(&m_known[size_t(id)]);
+}
+
 void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizetype held)
 {
     m_startsHere.assign(size_t(held), 0);
@@ -170,6 +179,11 @@ void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizet
         // the word after it.
         if (k + 1 >= held && moreToCome)
             return;
+        // (Only from a source that numbered its words as it read them:
+        // another may number a spelling when first asked, and asking ahead
+        // would change the order.)
+        if (timing)
+            fetchKnownAhead(words, k + knownLookAhead, held);
         qint32 nextId = WordSource::noWord;
         const qsizetype next = wordFrom(k + 1, &nextId);
         bool hasAfter = false;
