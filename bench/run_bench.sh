@@ -85,34 +85,36 @@ if [[ " ${SKIP:-} " != *" sentences "* && -f $data/transcript-1000000.ctm && -d 
   model=$data/sentence-model.txt
   [ -f "$model" ] || "$build_dir/cli/velkaro-cli" learn --sentence-model "$model" --recognised "$calls/ctm" \
                        "$calls"/corrected/*.txt >/dev/null
-  times=$data/sentences-time.txt
-  : >"$times.plain"; : >"$times.pause"; : >"$times.model"
   out=$data/sentences-out.ctm
-  run() { # NAME ARGS...: one run, its user + system seconds and peak KB appended to $times.NAME
-    local name=$1; shift
-    /usr/bin/time -o "$times" -f "%U %S %M" "$build_dir/cli/velkaro-cli" -w "$data/words.txt" "$@" \
-      -o "$out" "$data/transcript-1000000.ctm" >/dev/null 2>&1
-    awk '{print $1 + $2, $3}' "$times" >>"$times.$name"
-  }
-  for _ in $(seq "${REPEATS:-5}"); do
-    run plain
-    run pause --sentence-starts
-    run model --sentence-model "$model"
-  done
-  median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-  read -r plain pause model_cpu < <(for n in plain pause model; do cut -d' ' -f1 "$times.$n" | median; done | xargs)
-  read -r plain_kb pause_kb model_kb < <(for n in plain pause model; do cut -d' ' -f2 "$times.$n" | median; done | xargs)
-  echo
-  echo "velkaro-cli, 1,000,000 lines, CPU seconds (median): plain $plain, --sentence-starts $pause, --sentence-model $model_cpu"
-  echo "peak RSS MB (median): plain $((plain_kb / 1024)), --sentence-starts $((pause_kb / 1024)), --sentence-model $((model_kb / 1024))"
-  python3 - "$plain" "$model_cpu" "$plain_kb" "$model_kb" <<'PY' || status=1
-import sys
-plain, model, plain_kb, model_kb = map(float, sys.argv[1:])
-ratio = model / plain
-peak = model_kb / plain_kb
-print(f"{'met   ' if ratio <= 1.15 else 'MISSED'}  --sentence-model <= 1.15 x the time without it: {ratio:.2f} x")
-print(f"{'met   ' if peak <= 1.1 else 'MISSED'}  --sentence-model peak memory <= 1.1 x without it: {peak:.2f} x")
-sys.exit(0 if ratio <= 1.15 and peak <= 1.1 else 1)
+  # CPU time (user + system) and peak resident set from wait4, to the
+  # microsecond: at a few tenths of a second a run, the hundredths that
+  # /usr/bin/time prints would move the ratio by several percent.
+  python3 - "$build_dir/cli/velkaro-cli" "$data" "$model" "$out" "${REPEATS:-5}" <<'PY' || status=1
+import os, statistics, subprocess, sys
+cli, data, model, out, repeats = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+runs = {"plain": [], "--sentence-starts": ["--sentence-starts"], "--sentence-model": ["--sentence-model", model]}
+cpu = {name: [] for name in runs}
+peak = {name: [] for name in runs}
+for _ in range(repeats):
+    for name, extra in runs.items():
+        command = [cli, "-w", f"{data}/words.txt", *extra, "-o", out, f"{data}/transcript-1000000.ctm"]
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(process.pid, 0)
+        if status != 0:
+            sys.exit(f"{' '.join(command)} failed: status {status}")
+        cpu[name].append(usage.ru_utime + usage.ru_stime)
+        peak[name].append(usage.ru_maxrss)  # KiB
+median_cpu = {name: statistics.median(v) for name, v in cpu.items()}
+median_peak = {name: statistics.median(v) for name, v in peak.items()}
+print()
+print("velkaro-cli, 1,000,000 lines, CPU seconds (median of %d): " % repeats
+      + ", ".join(f"{name} {median_cpu[name]:.3f}" for name in runs))
+print("peak RSS MB (median): " + ", ".join(f"{name} {median_peak[name] / 1024:.1f}" for name in runs))
+ratio = median_cpu["--sentence-model"] / median_cpu["plain"]
+memory = median_peak["--sentence-model"] / median_peak["plain"]
+print(f"{'met   ' if ratio <= 1.15 else 'MISSED'}  --sentence-model <= 1.15 x the time without it: {ratio:.3f} x")
+print(f"{'met   ' if memory <= 1.1 else 'MISSED'}  --sentence-model peak memory <= 1.1 x without it: {memory:.3f} x")
+sys.exit(0 if ratio <= 1.15 and memory <= 1.1 else 1)
 PY
 fi
 exit $status
