@@ -82,6 +82,7 @@ private Q_SLOTS:
     void modelNumbersReadAsQtReadsThem_data();
     void modelNumbersReadAsQtReadsThem();
     void modelFileReadStraightDecidesAlike();
+    void everyKnownWordFound();
     void timesReadAsFromChars_data();
     void timesReadAsFromChars();
     void modelSurvivesSaving();
@@ -325,6 +326,36 @@ void TestSentences::modelFileReadStraightDecidesAlike()
     // "so" twice adds up; no pause puts it in the first bin.
     const Word you = timed("you", 1, 0.5);
     QVERIFY(near(straight.score(&you, timed("so", 1.5, 0.1), nullptr), -0.35 - 2 + 1.5 + 0.3 + 0.17));
+}
+
+void TestSentences::everyKnownWordFound()
+{
+    // Enough words that their keys fill many bits of what turns unknown
+    // words away, half of them known only as the second word of a pair:
+    // each must still be found, in any case, and no unknown word.
+    QByteArray text = "velkaro-sentence-model 1\nthreshold 0\nprior 0\nbins 0\nbin-weights 0\n";
+    for (int i = 0; i < 3000; i += 2)
+        text += "next-pair k" + QByteArray::number(i) + " k" + QByteArray::number(i + 1) + " 0.5\n";
+    TempFolder dir;
+    const QString file = dir.write(u"m.txt"_s, text);
+    const SentenceStarts viaModel = SentenceStarts::fromModel(SentenceModel::load(file));
+    const SentenceStarts straight = SentenceStarts::fromModelFile(file);
+    for (const SentenceStarts *rule : {&viaModel, &straight}) {
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray known = "k" + QByteArray::number(i);
+            QVERIFY2(rule->entryOf(known).known(), known.constData());
+            QVERIFY2(rule->entryOf(known.toUpper()).known(), known.constData());
+            const QByteArray unknown = "u" + QByteArray::number(i);
+            QVERIFY2(!rule->entryOf(unknown).known(), unknown.constData());
+        }
+        // A pair found through the entries, as through the words.
+        Word first = untimed("k10");
+        Word second = untimed("K11");
+        QVERIFY(near(rule->score(nullptr, first, &second), 0.5));
+        first.entry = rule->entryOf(first.text);
+        second.entry = rule->entryOf(second.text);
+        QVERIFY(near(rule->score(nullptr, first, &second), 0.5));
+    }
 }
 
 void TestSentences::timesReadAsFromChars_data()

@@ -338,6 +338,7 @@ SentenceStarts SentenceStarts::fromModel(const SentenceModel &model)
     rule.setFigures(model);
     for (const SentenceModel::Feature &f : model.features)
         rule.addFeature(f.kind, f.word, f.other, f.weight);
+    rule.markKnownWords();
     return rule;
 }
 
@@ -350,6 +351,7 @@ SentenceStarts SentenceStarts::fromModelFile(const QString &fileName)
                   rule.addFeature(kind, word, other, weight);
               });
     rule.setFigures(figures);
+    rule.markKnownWords();
     return rule;
 }
 
@@ -402,9 +404,30 @@ Record &SentenceStarts::Table<Record>::slot(std::uint64_t key)
     return cells[i];
 }
 
+void SentenceStarts::markKnownWords()
+{
+    // Sixteen bits a word (at least 4,096): a word it does not know passes
+    // for one it knows about once in sixteen.
+    size_t bits = 4096;
+    while (bits < 16 * m_words.used)
+        bits *= 2;
+    m_knownBits.assign(bits / 64, 0);
+    m_knownBitMask = bits - 1;
+    for (const WordRecord &r : m_words.cells) {
+        if (r.key) {
+            const size_t bit = knownBit(r.key) & m_knownBitMask;
+            m_knownBits[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+    }
+}
+
 SentenceStarts::Entry SentenceStarts::entryOf(QByteArrayView word) const
 {
-    const WordRecord *const record = m_words.find(wordKey(word));
+    const std::uint64_t key = wordKey(word);
+    const size_t bit = knownBit(key) & m_knownBitMask;
+    if (m_knownBits.empty() || !((m_knownBits[bit / 64] >> (bit % 64)) & 1))
+        return Entry{-1};
+    const WordRecord *const record = m_words.find(key);
     return Entry{record ? std::int32_t(record - m_words.cells.data()) : -1};
 }
 

@@ -253,6 +253,15 @@ private:
     std::vector<double> m_binWeights;
     std::vector<PauseStep> m_pauseSteps;
     Table<WordRecord> m_words;
+    // A bit for every word the model knows, at some bits of its key that
+    // do not place it in the table: a model knows a few thousand words, a
+    // transcript has tens of thousands, and a word turned away here costs
+    // no visit to the table, whose cells are a cache miss each (about a
+    // sixteenth of the unknown words still get through).
+    std::vector<std::uint64_t> m_knownBits;
+    size_t m_knownBitMask = 0;
+    static size_t knownBit(std::uint64_t key) { return size_t(key >> 40); }
+    void markKnownWords();
     // What the model knows of a word it does not know: nothing.
     WordRecord m_unknownWord;
     Table<PairRecord> m_pairs;
