@@ -109,7 +109,7 @@ LineFields::ByteMasks LineFields::classify64(QByteArrayView line, bool readable6
         bytes = copy;
     }
     ByteMasks masks;
-    for (int k = 0; k < 4; ++k) {
+    const auto classify = [&](int k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
         const quint64 h = quint32(_mm_movemask_epi8(v));
         // A signed compare: bytes from 0x80 on count as below 0x21 too.
@@ -122,6 +122,18 @@ LineFields::ByteMasks LineFields::classify64(QByteArrayView line, bool readable6
         masks.nul |= z << (16 * k);
         masks.quote |= q << (16 * k);
         masks.separator |= s << (16 * k);
+    };
+    // Only the 16-byte blocks that hold some of the line: the masks of the
+    // rest are set below all the same. (A transcript line of 40 bytes
+    // takes three, a short one two.)
+    classify(0);
+    if (line.size() > 16) {
+        classify(1);
+        if (line.size() > 32) {
+            classify(2);
+            if (line.size() > 48)
+                classify(3);
+        }
     }
     // What lies past the line is blank and nothing else.
     const quint64 inside = line.size() == 64 ? ~quint64(0) : (quint64(1) << line.size()) - 1;
