@@ -30,7 +30,7 @@ struct Result
 // bytes at a time, as the stream is). `starts`, when given, also writes capitals at sentence starts; the count
 // of those follows the five rows.
 Result whole(Session &session, const QString &in, const QString &out, qsizetype pieceSize,
-             const SentenceStarts *starts = nullptr)
+             const SentenceStarts *starts, TextFile::Format format)
 {
     Result r;
     r.failure = errorOf([&] {
@@ -40,7 +40,7 @@ Result whole(Session &session, const QString &in, const QString &out, qsizetype 
         const Changes done = session.replaceWords(starts);
         if (done.failure)
             std::rethrow_exception(done.failure);
-        session.saveTranscript(out, TextFile::Format{false, false});
+        session.saveTranscript(out, format);
         r.rows = {rows01[0], rows01[1], session.deHoofd().count(), kept, done.byTheList(), done.sentenceStarts()};
     });
     r.bytes = TempFolder::read(out);
@@ -50,13 +50,13 @@ Result whole(Session &session, const QString &in, const QString &out, qsizetype 
 }
 
 Result streamed(Session &session, const QString &in, const QString &out, qsizetype readSize,
-               const SentenceStarts *starts = nullptr)
+                const SentenceStarts *starts, TextFile::Format format)
 {
     Result r;
     const NameList names(session.deHoofd());
     CtmStream stream(session.deHoofd(), names, starts);
     stream.setReadSize(readSize);
-    const CtmStream::Outcome outcome = stream.run(in, out, TextFile::Format{false, false});
+    const CtmStream::Outcome outcome = stream.run(in, out, format);
     qsizetype rows[5] = {};
     r.failure = errorOf([&] { session.takeIn(outcome, rows); });
     if (r.failure.isEmpty())
@@ -91,6 +91,8 @@ public:
     {
         QByteArray text = chance(30) ? QByteArray("\xEF\xBB\xBF") : QByteArray();
         const char *breaks[] = {"\n", "\r\n", "\r"};
+        // Mostly one kind of break a transcript, now and then another.
+        const char *usual = breaks[chance(70) ? 0 : 1];
         const int lines = below(40);
         for (int i = 0; i < lines; ++i) {
             const QByteArray sep = chance(20) ? "\t" : (chance(10) ? "  " : " ");
@@ -113,7 +115,7 @@ public:
                 line += "\xE9"; // not UTF-8
             text += line;
             if (i + 1 < lines || chance(50))
-                text += breaks[below(chance(80) ? 1 : 3)];
+                text += chance(80) ? usual : breaks[below(3)];
         }
         return text;
     }
@@ -176,8 +178,11 @@ void TestCtmStream::sameAsWhole()
             // The held transcript is taken in whole or in pieces of its own.
             const qsizetype pieceSize = 1 + g.below(80);
             const qsizetype heldPieceSize = t == 1 ? 1 + g.below(80) : CtmReader::defaultReadSize;
-            const Result expected = whole(held, in, dir.path(u"whole.ctm"_s), heldPieceSize, rule);
-            const Result got = streamed(stream, in, dir.path(u"pass.ctm"_s), pieceSize, rule);
+            // Lines that already end as the output ends them go out as
+            // they stand: written with LF, now and then with CR LF.
+            const TextFile::Format format{false, seed % 3 == 0};
+            const Result expected = whole(held, in, dir.path(u"whole.ctm"_s), heldPieceSize, rule, format);
+            const Result got = streamed(stream, in, dir.path(u"pass.ctm"_s), pieceSize, rule, format);
             const QByteArray where = "seed " + QByteArray::number(seed) + ", transcript " + QByteArray::number(t);
             QVERIFY2(got.failure == expected.failure, where + ": " + got.failure.toUtf8() + " / " + expected.failure.toUtf8());
             QVERIFY2(got.rows == expected.rows, where.constData());

@@ -121,6 +121,15 @@ inline void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
     t.run = qint32(m_runs.size() - 1);
 }
 
+void CtmStream::putLines(QByteArrayView lines)
+{
+    try {
+        m_writer->lines(lines);
+    } catch (...) {
+        m_writeFailure = std::current_exception();
+    }
+}
+
 void CtmStream::put(QByteArrayView line)
 {
     if (m_writeFailure || !m_writer)
@@ -134,8 +143,34 @@ void CtmStream::put(QByteArrayView line)
 
 void CtmStream::writeLinesUpTo(qsizetype position)
 {
-    for (; m_nextToWrite < position; ++m_nextToWrite)
-        put(m_lines[size_t(m_nextToWrite)]);
+    if (m_writeFailure || !m_writer)
+        return;
+    // Lines that lie one after the other in the input, each ended by the
+    // break the output writes, go out as one block of their bytes: most
+    // lines are not rewritten, and a copy each cost some 60 instructions a
+    // line. A line is known to be so ended only when the next line starts
+    // right after its break, so the piece's last line goes on its own.
+    const QByteArrayView lineBreak = m_writer->lineBreak();
+    const qsizetype held = count();
+    auto endedByBreak = [&](qsizetype i) {
+        const QByteArrayView line = m_lines[size_t(i)];
+        const char *const end = line.data() + line.size();
+        // (A break is "\n" or "\r\n".)
+        return m_lines[size_t(i) + 1].data() == end + lineBreak.size() && end[0] == lineBreak[0]
+            && (lineBreak.size() == 1 || end[1] == lineBreak[1]);
+    };
+    while (m_nextToWrite < position) {
+        qsizetype end = m_nextToWrite;
+        while (end < position && end + 1 < held && endedByBreak(end))
+            ++end;
+        if (end == m_nextToWrite) {
+            put(m_lines[size_t(m_nextToWrite++)]);
+            continue;
+        }
+        const char *const from = m_lines[size_t(m_nextToWrite)].data();
+        putLines(QByteArrayView(from, m_lines[size_t(end)].data() - from));
+        m_nextToWrite = end;
+    }
 }
 
 void CtmStream::replace(qsizetype position, QByteArrayView spelling, const Match &)

@@ -98,6 +98,7 @@ private:
     std::optional<QByteArrayView> capitalisePiece(Outcome &outcome);
     void writeLinesUpTo(qsizetype position);
     void put(QByteArrayView line);
+    void putLines(QByteArrayView lines);
     void put(QByteArrayView head, QByteArrayView middle, QByteArrayView tail);
     void finish(Outcome &outcome);
 

@@ -37,6 +37,10 @@ public:
     // One line written from three pieces, so that a line changed in its
     // middle needs no copy of its own.
     void line(QByteArrayView head, QByteArrayView middle, QByteArrayView tail);
+    // Bytes that already are whole lines, each ended by lineBreak(): lines
+    // copied unchanged from an input that ends its lines the same way.
+    void lines(QByteArrayView utf8) { append(utf8.data(), utf8.size()); }
+    QByteArrayView lineBreak() const { return m_lineBreak; }
     // Writes what the chunk holds; call before committing the file.
     void flush();
 
