@@ -23,11 +23,13 @@ EXTRA_PACKAGES="mawk python3 time parallel" BUILD_DIR=$build_dir \
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
+# The sentences case is run below, not by compare.py.
+skip=$(xargs -n1 <<<"${SKIP:-}" | grep -vx sentences | xargs || true)
 # shellcheck disable=SC2086
 python3 bench/compare.py --cli "$build_dir/cli/velkaro-cli" --phases "$build_dir/bench/velkaro-phases" \
   --window "$build_dir/bench/velkaro-window-bench" --qtcore "$build_dir/bench/velkaro-qtcore-start" \
   --floor "$build_dir/bench/velkaro-floor" \
-  --data "$build_dir/bench-data" --repeats "${REPEATS:-5}" ${LINES:+--lines $LINES} ${SKIP:+--skip $SKIP} \
+  --data "$build_dir/bench-data" --repeats "${REPEATS:-5}" ${LINES:+--lines $LINES} ${skip:+--skip $skip} \
   ${MANY_REPEATS:+--many-repeats $MANY_REPEATS} ${TINY_REPEATS:+--tiny-repeats $TINY_REPEATS} || status=$?
 
 # The window when most lines are rewritten: the standard 1,000,000-line
