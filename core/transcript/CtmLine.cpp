@@ -1,5 +1,6 @@
 #include "CtmLine.h"
 
+#include "LineScan.h"
 #include "TextLines.h"
 
 #include <charconv>
