@@ -156,14 +156,51 @@ TextFile::LineWriter::LineWriter(AtomicFile &file, Format format, qsizetype expe
         append("\xEF\xBB\xBF", 3);
 }
 
+namespace {
+
+// memcpy() of a line's piece into the chunk, which has room for it. The
+// pieces of a rewritten line are a few bytes each, and a call a piece cost
+// such a line some 30 instructions (9 a line of the short corpus, where 30 %
+// of the lines are rewritten); a line of up to 32 bytes, as short ones are,
+// went the same way. Up to 32 bytes as two moves that may overlap, reading
+// nothing outside the piece.
+template<size_t width>
+inline void moveTwice(char *out, const char *in, size_t n)
+{
+    char first[width];
+    char last[width];
+    std::memcpy(first, in, width);
+    std::memcpy(last, in + n - width, width);
+    std::memcpy(out, first, width);
+    std::memcpy(out + n - width, last, width);
+}
+
+inline char *copyPiece(char *out, QByteArrayView piece)
+{
+    const size_t n = size_t(piece.size());
+    const char *in = piece.data();
+    if (n > 32)
+        std::memcpy(out, in, n);
+    else if (n > 16)
+        moveTwice<16>(out, in, n);
+    else if (n >= 8)
+        moveTwice<8>(out, in, n);
+    else if (n >= 4)
+        moveTwice<4>(out, in, n);
+    else {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = in[i];
+    }
+    return out + n;
+}
+
+} // namespace
+
 void TextFile::LineWriter::line(QByteArrayView utf8)
 {
     const qsizetype size = utf8.size();
     if (size + 2 <= m_chunkSize - m_used) {
-        char *out = m_buffer + m_used;
-        if (size)
-            std::memcpy(out, utf8.data(), size_t(size));
-        out += size;
+        char *out = copyPiece(m_buffer + m_used, utf8);
         if (m_crlf)
             *out++ = '\r';
         *out++ = '\n';
@@ -179,11 +216,9 @@ void TextFile::LineWriter::line(QByteArrayView head, QByteArrayView middle, QByt
     const qsizetype size = head.size() + middle.size() + tail.size();
     if (size + 2 <= m_chunkSize - m_used) {
         char *out = m_buffer + m_used;
-        for (QByteArrayView piece : {head, middle, tail}) {
-            if (!piece.isEmpty())
-                std::memcpy(out, piece.data(), size_t(piece.size()));
-            out += piece.size();
-        }
+        out = copyPiece(out, head);
+        out = copyPiece(out, middle);
+        out = copyPiece(out, tail);
         if (m_crlf)
             *out++ = '\r';
         *out++ = '\n';
