@@ -3,49 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-quint64 hashBytes(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    qsizetype n = bytes.size();
-    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
-    while (n >= 8) {
-        quint64 w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-        p += 8;
-        n -= 8;
-    }
-    if (n) {
-        quint64 w = 0;
-        std::memcpy(&w, p, size_t(n));
-        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-        h ^= h >> 29;
-    }
-    return h * 0x9E3779B97F4A7C15ull;
-}
-
-} // namespace
-
-bool SpellingTable::matches(const Slot &slot, QByteArrayView utf8)
-{
-    const size_t size = size_t(utf8.size());
-    if (slot.size != size)
-        return false;
-    if (size == 0)
-        return true;
-    const size_t head = std::min<size_t>(size, sizeof slot.head);
-    return std::memcmp(slot.head, utf8.data(), head) == 0
-        && (size == head || std::memcmp(slot.data + head, utf8.data() + head, size - head) == 0);
-}
-
-quint64 SpellingTable::hash(QByteArrayView utf8)
-{
-    return hashBytes(utf8);
-}
-
 void SpellingTable::fill(Slot &slot, qint32 id, QByteArrayView bytes)
 {
     slot.data = bytes.data();
@@ -55,25 +12,15 @@ void SpellingTable::fill(Slot &slot, qint32 id, QByteArrayView bytes)
         std::memcpy(slot.head, bytes.data(), std::min<size_t>(size_t(bytes.size()), sizeof slot.head));
 }
 
-qint32 SpellingTable::intern(QByteArrayView utf8, quint64 hash)
+qint32 SpellingTable::add(Slot &slot, QByteArrayView utf8)
 {
-    if (size_t(count()) * 2 >= m_slots.size())
-        grow();
-    const size_t mask = m_slots.size() - 1;
-    for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask) {
-        Slot &entry = m_slots[slot];
-        if (!entry.idPlusOne) {
-            const qint32 added = qint32(count());
-            char *copy = m_bytes.allocate(size_t(utf8.size()));
-            if (!utf8.isEmpty())
-                std::memcpy(copy, utf8.data(), size_t(utf8.size()));
-            m_spellings.emplace_back(copy, utf8.size());
-            fill(entry, added, m_spellings.back());
-            return added;
-        }
-        if (matches(entry, utf8))
-            return entry.idPlusOne - 1;
-    }
+    const qint32 added = qint32(count());
+    char *copy = m_bytes.allocate(size_t(utf8.size()));
+    if (!utf8.isEmpty())
+        std::memcpy(copy, utf8.data(), size_t(utf8.size()));
+    m_spellings.emplace_back(copy, utf8.size());
+    fill(slot, added, m_spellings.back());
+    return added;
 }
 
 qint32 SpellingTable::find(QByteArrayView utf8) const
@@ -108,7 +55,7 @@ void SpellingTable::grow(size_t size)
     const size_t mask = size - 1;
     for (qint32 id = 0; id < qint32(count()); ++id) {
         const QByteArrayView bytes = m_spellings[size_t(id)];
-        size_t slot = size_t(hashBytes(bytes)) & mask;
+        size_t slot = size_t(hash(bytes)) & mask;
         while (m_slots[slot].idPlusOne)
             slot = (slot + 1) & mask;
         fill(m_slots[slot], id, bytes);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     qint32 intern(QByteArrayView utf8) { return intern(utf8, hash(utf8)); }
     // The same with the spelling's hash() already made, after prefetch()
     // has had its slot brought into cache while other work went on.
+    // (Inline, as the hash and the look-up of every word of a transcript:
+    // as calls they cost some 15 instructions a word.)
     qint32 intern(QByteArrayView utf8, quint64 hash);
     static quint64 hash(QByteArrayView utf8);
     // The number of the spelling, or -1 when the table has not met it.
@@ -80,10 +83,87 @@ private:
     };
     static_assert(sizeof(Slot) == 32);
     static bool matches(const Slot &slot, QByteArrayView utf8);
+    // memcmp() == 0 of up to 16 bytes, with no call (which cost some 20
+    // instructions a word).
+    static bool sameHead(const char *a, const char *b, size_t n);
     static void fill(Slot &slot, qint32 id, QByteArrayView bytes);
+    // Numbers a new spelling in the free `slot`.
+    qint32 add(Slot &slot, QByteArrayView utf8);
 
     BulkMemory::Vector<Slot> m_slots;
 };
+
+inline quint64 SpellingTable::hash(QByteArrayView utf8)
+{
+    const char *p = utf8.data();
+    qsizetype n = utf8.size();
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
+    while (n >= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+        p += 8;
+        n -= 8;
+    }
+    if (n) {
+        quint64 w = 0;
+        std::memcpy(&w, p, size_t(n));
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 29;
+    }
+    return h * 0x9E3779B97F4A7C15ull;
+}
+
+inline bool SpellingTable::sameHead(const char *a, const char *b, size_t n)
+{
+    // Two loads a side that may overlap, reading nothing outside.
+    if (n >= 8) {
+        quint64 a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4) {
+        quint32 a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+inline bool SpellingTable::matches(const Slot &slot, QByteArrayView utf8)
+{
+    const size_t size = size_t(utf8.size());
+    if (slot.size != size)
+        return false;
+    const size_t head = std::min<size_t>(size, sizeof slot.head);
+    return sameHead(slot.head, utf8.data(), head)
+        && (size == head || std::memcmp(slot.data + head, utf8.data() + head, size - head) == 0);
+}
+
+inline qint32 SpellingTable::intern(QByteArrayView utf8, quint64 hash)
+{
+    if (size_t(count()) * 2 >= m_slots.size())
+        grow();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask) {
+        Slot &entry = m_slots[slot];
+        if (!entry.idPlusOne)
+            return add(entry, utf8);
+        if (matches(entry, utf8))
+            return entry.idPlusOne - 1;
+    }
+}
 
 template<typename WordOf, typename Numbered>
 void SpellingTable::internInBatches(qsizetype count, WordOf wordOf, Numbered numbered)
