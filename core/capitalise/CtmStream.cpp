@@ -123,6 +123,8 @@ inline void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
 
 void CtmStream::putLines(QByteArrayView lines)
 {
+    if (m_writeFailure || !m_writer)
+        return;
     try {
         m_writer->lines(lines);
     } catch (...) {
