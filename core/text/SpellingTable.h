@@ -84,8 +84,11 @@ private:
     static_assert(sizeof(Slot) == 32);
     static bool matches(const Slot &slot, QByteArrayView utf8);
     // memcmp() == 0 of up to 16 bytes, with no call (which cost some 20
-    // instructions a word).
+    // instructions a word): from 4 bytes on, the first and the last
+    // sizeof(Word) bytes of each side, which may overlap.
     static bool sameHead(const char *a, const char *b, size_t n);
+    template<typename Word>
+    static bool sameEnds(const char *a, const char *b, size_t n);
     static void fill(Slot &slot, qint32 id, QByteArrayView bytes);
     // Numbers a new spelling in the free `slot`.
     qint32 add(Slot &slot, QByteArrayView utf8);
@@ -115,25 +118,23 @@ inline quint64 SpellingTable::hash(QByteArrayView utf8)
     return h * 0x9E3779B97F4A7C15ull;
 }
 
+template<typename Word>
+inline bool SpellingTable::sameEnds(const char *a, const char *b, size_t n)
+{
+    Word a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof a0);
+    std::memcpy(&b0, b, sizeof b0);
+    std::memcpy(&a1, a + n - sizeof a1, sizeof a1);
+    std::memcpy(&b1, b + n - sizeof b1, sizeof b1);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 inline bool SpellingTable::sameHead(const char *a, const char *b, size_t n)
 {
-    // Two loads a side that may overlap, reading nothing outside.
-    if (n >= 8) {
-        quint64 a0, a1, b0, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&a1, a + n - 8, 8);
-        std::memcpy(&b1, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (n >= 4) {
-        quint32 a0, a1, b0, b1;
-        std::memcpy(&a0, a, 4);
-        std::memcpy(&b0, b, 4);
-        std::memcpy(&a1, a + n - 4, 4);
-        std::memcpy(&b1, b + n - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
+    if (n >= 8)
+        return sameEnds<quint64>(a, b, n);
+    if (n >= 4)
+        return sameEnds<quint32>(a, b, n);
     for (size_t i = 0; i < n; ++i) {
         if (a[i] != b[i])
             return false;
