@@ -83,8 +83,8 @@ Q_ALWAYS_INLINE LineFields::ByteMasks classifyBytes(QByteArrayView line, bool re
 // a transcript in a language with accents (one line in eight starting with
 // one) took some 100 instructions a line less than split().
 //
-// A transcript line is about 40 bytes: its first 64 are classified at once
-// into bit masks, and the fields are found by counting bits.
+// A transcript line is about 40 bytes: a line of up to 64 is classified into
+// bit masks, 16 bytes at a time, and the fields are found by counting bits.
 template<int wanted>
 Q_ALWAYS_INLINE bool LineFields::scan(QByteArrayView line, Scanned *fields, bool readable64, char separator, ByteMasks *kept)
 {
