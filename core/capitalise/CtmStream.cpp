@@ -86,15 +86,21 @@ bool CtmStream::timesOf(qsizetype position, double *start, double *duration)
     return m_ctm.times(m_lines[size_t(position)], start, duration);
 }
 
-void CtmStream::put(QByteArrayView head, QByteArrayView middle, QByteArrayView tail)
+template<typename Write>
+void CtmStream::toWriter(Write &&write)
 {
     if (m_writeFailure || !m_writer)
         return;
     try {
-        m_writer->line(head, middle, tail);
+        write(*m_writer);
     } catch (...) {
         m_writeFailure = std::current_exception();
     }
+}
+
+void CtmStream::put(QByteArrayView head, QByteArrayView middle, QByteArrayView tail)
+{
+    toWriter([&](TextFile::LineWriter &writer) { writer.line(head, middle, tail); });
 }
 
 inline void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
@@ -123,24 +129,12 @@ inline void CtmStream::keepTiming(size_t position, const CtmLine::Head &head)
 
 void CtmStream::putLines(QByteArrayView lines)
 {
-    if (m_writeFailure || !m_writer)
-        return;
-    try {
-        m_writer->lines(lines);
-    } catch (...) {
-        m_writeFailure = std::current_exception();
-    }
+    toWriter([&](TextFile::LineWriter &writer) { writer.lines(lines); });
 }
 
 void CtmStream::put(QByteArrayView line)
 {
-    if (m_writeFailure || !m_writer)
-        return;
-    try {
-        m_writer->line(line);
-    } catch (...) {
-        m_writeFailure = std::current_exception();
-    }
+    toWriter([&](TextFile::LineWriter &writer) { writer.line(line); });
 }
 
 void CtmStream::writeLinesUpTo(qsizetype position)

@@ -97,6 +97,10 @@ private:
     // the next piece, if any.
     std::optional<QByteArrayView> capitalisePiece(Outcome &outcome);
     void writeLinesUpTo(qsizetype position);
+    // Hands the writer a line or lines, unless writing failed already; a
+    // failure is kept, to count after the reading as it would on saving.
+    template<typename Write>
+    void toWriter(Write &&write);
     void put(QByteArrayView line);
     void putLines(QByteArrayView lines);
     void put(QByteArrayView head, QByteArrayView middle, QByteArrayView tail);

@@ -224,9 +224,10 @@ private:
     // The weight of the bin of a gap (>= 0): m_binWeights[SentenceModel::
     // binOf(m_binEdges, gap)], from a table of the gaps up to pauseReach
     // seconds in steps of 1 / pauseSteps: a step holds at most one edge,
-    // so one comparison settles the bin. Scaling by a power of two is exact, so the step found is
-    // exactly the one the gap lies in. Gaps beyond the table, and models
-    // whose edges lie closer than a step, take binOf.
+    // so one comparison settles the bin. Scaling by a power of two is
+    // exact, so the step found is exactly the one the gap lies in. Gaps
+    // beyond the table, and models whose edges lie closer than a step,
+    // take binOf.
     static constexpr int pauseSteps = 128;
     static constexpr int pauseReach = 16;
     struct PauseStep
