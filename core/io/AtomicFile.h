@@ -80,6 +80,8 @@ private:
     void createTemporary(bool targetExists);
     bool keepAttributes();
     void writeInPlace();
+    // Starts the disk on what was written since it was last asked to.
+    void startWritingOut();
 
     QString m_fileName;
     WriteFailure m_writeFailure;
@@ -91,4 +93,5 @@ private:
     QByteArray m_folderPath; // the folder's absolute name, for messages
     QByteArray m_temporary; // the temporary's name while it exists
     qint64 m_written = 0;
+    qint64 m_writingOutFrom = 0; // the first byte the disk was not yet asked to write
 };
