@@ -91,13 +91,6 @@ void LineFields::split(QStringView line)
     }
 }
 
-#ifdef __SSE2__
-LineFields::ByteMasks LineFields::classify64(QByteArrayView line, bool readable64, char separator)
-{
-    return LineScan::classifyBytes(line, readable64, separator);
-}
-#endif
-
 // (scan() itself is in LineScan.h, inlined where lines are read.)
 template bool LineFields::scan<LineFields::wordFields>(QByteArrayView line, Scanned *fields, bool readable64,
                                                       char separator, ByteMasks *kept);

@@ -44,9 +44,7 @@ public:
 
     // The bytes of a line of at most 64 bytes, a bit each (bit i: byte i):
     // blanks (01..20; past the line's end too), bytes from 0x80 on, NULs,
-    // quotes and `separator`s. `readable64` as for scan(). Only where the
-    // processor has 16-byte compares (__SSE2__); elsewhere callers go byte
-    // by byte.
+    // quotes and `separator`s, as LineScan::classifyBytes() finds them.
     struct ByteMasks
     {
         quint64 blank = 0;
@@ -55,7 +53,6 @@ public:
         quint64 quote = 0;
         quint64 separator = 0;
     };
-    static ByteMasks classify64(QByteArrayView line, bool readable64, char separator = ' ');
 
     static constexpr int maxScannedFields = 16;
     class Scanned

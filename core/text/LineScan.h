@@ -16,7 +16,9 @@
 namespace LineScan {
 
 #ifdef __SSE2__
-// LineFields::classify64(), for the scan of every transcript line.
+// The masks of LineFields::ByteMasks for a line of at most 64 bytes.
+// `readable64` as for LineFields::scan(). Only where the processor has
+// 16-byte compares (__SSE2__); elsewhere callers go byte by byte.
 Q_ALWAYS_INLINE LineFields::ByteMasks classifyBytes(QByteArrayView line, bool readable64, char separator)
 {
     using ByteMasks = LineFields::ByteMasks;

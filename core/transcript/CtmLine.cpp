@@ -137,7 +137,7 @@ bool CtmLine::splice(QByteArrayView line, char separator, QByteArrayView word, S
 #ifdef __SSE2__
     if (line.size() <= 64) {
         // As LineFields::scan: the line's bytes classified into bit masks.
-        return splice(line, LineFields::classify64(line, readable64, separator), false, parts);
+        return splice(line, LineScan::classifyBytes(line, readable64, separator), false, parts);
     }
 #endif
     Q_UNUSED(readable64);
