@@ -28,7 +28,9 @@ QByteArrayView Capitaliser::spellingFor(WordSource &words, qint32 id, qint32 *en
     qint32 &found = m_known[size_t(id)].entry;
     if (found == notLookedUp) {
         const QString word = decodeUtf8(words.spellingText(id));
-        found = qint32(m_spellings.indexOf(word));
+        qsizetype place = 0;
+        const qsizetype index = m_spellings.indexOf(word, &place);
+        found = index >= 0 ? qint32(index) : notFoundAt(place);
         bool writes = found >= 0 && !m_spellings.view(found).contains(QChar(0));
         if (writes && m_lookup == Lookup::WholeList) {
             const QStringView trimmed = trimBlanks(QStringView(word));
@@ -37,7 +39,7 @@ QByteArrayView Capitaliser::spellingFor(WordSource &words, qint32 id, qint32 *en
         if (writes)
             m_entrySpelling[size_t(id)] = m_spellings.view(found).toUtf8();
     }
-    *entry = found;
+    *entry = found >= 0 ? found : -1;
     return found >= 0 ? QByteArrayView(m_entrySpelling[size_t(id)]) : QByteArrayView();
 }
 
@@ -45,7 +47,14 @@ std::optional<qsizetype> Capitaliser::entryLookedUp(qint32 id) const
 {
     if (id < 0 || size_t(id) >= m_known.size() || m_known[size_t(id)].entry == notLookedUp)
         return std::nullopt;
-    return m_known[size_t(id)].entry;
+    return std::max<qsizetype>(m_known[size_t(id)].entry, -1);
+}
+
+std::optional<qsizetype> Capitaliser::placeLookedUp(qint32 id) const
+{
+    if (id < 0 || size_t(id) >= m_known.size() || m_known[size_t(id)].entry >= notLookedUp)
+        return std::nullopt;
+    return placeOf(m_known[size_t(id)].entry);
 }
 
 const std::vector<qsizetype> &Capitaliser::namesAt(WordSource &words, qint32 id)

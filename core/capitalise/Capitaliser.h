@@ -74,6 +74,9 @@ public:
     // The index in `spellings` of the entry equal to spelling `id`, as looked
     // up (-1: none), or nothing when it was not looked up.
     std::optional<qsizetype> entryLookedUp(qint32 id) const;
+    // For a spelling looked up and not found: the place `spellings` would
+    // give it (see SortedWordList::indexOf), else nothing.
+    std::optional<qsizetype> placeLookedUp(qint32 id) const;
 
 private:
     // The spelling to write for spelling `id` (null: none), and its entry.
@@ -137,10 +140,14 @@ private:
     static constexpr qint32 notLookedUp = -2;
     struct Known
     {
+        // The entry; notLookedUp; or, for a spelling the list does not
+        // hold, the place it would take there, as notFoundAt() writes it.
         qint32 entry = notLookedUp;
         SentenceStarts::Entry sentence;
     };
     std::vector<Known> m_known;
+    static qint32 notFoundAt(qsizetype place) { return qint32(notLookedUp - 1 - place); }
+    static qsizetype placeOf(qint32 notFound) { return notLookedUp - 1 - notFound; }
     std::vector<QByteArray> m_entrySpelling;
     std::vector<const std::vector<qsizetype> *> m_nameStarts;
     // The spellings that started a sentence, with a capital first letter

@@ -274,9 +274,12 @@ void CtmStream::finish(Outcome &outcome)
         outcome.failedWriting = true;
     }
     outcome.seen.entries.resize(size_t(m_spellings.count()), Words::notLookedUp);
+    outcome.seen.places.resize(size_t(m_spellings.count()), -1);
     for (qint32 id = 0; id < m_spellings.count(); ++id) {
         if (const std::optional<qsizetype> entry = m_capitaliser.entryLookedUp(id))
             outcome.seen.entries[size_t(id)] = qint32(*entry);
+        if (const std::optional<qsizetype> place = m_capitaliser.placeLookedUp(id))
+            outcome.seen.places[size_t(id)] = qint32(*place);
     }
     outcome.seen.spellings = std::move(m_spellings);
 }

@@ -39,12 +39,14 @@ public:
 
     // What the stream leaves for the session to take in: every distinct
     // spelling read, in the order met, and for each the index of its entry
-    // in the list as looked up (-1: none; notLookedUp).
+    // in the list as looked up (-1: none; notLookedUp) and, where that is
+    // none, the place the list would give it (see SortedWordList::indexOf).
     struct Words
     {
         static constexpr qint32 notLookedUp = -2;
         SpellingTable spellings;
         std::vector<qint32> entries;
+        std::vector<qint32> places;
         // The entry of a spelling the stream looked up, or nothing.
         std::optional<qsizetype> entryOf(QStringView word) const;
     };

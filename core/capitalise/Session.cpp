@@ -209,16 +209,24 @@ void Session::openTranscript(CtmTranscript transcript)
 
 void Session::takeIn(const CtmStream::Outcome &streamed, qsizetype (&rows)[5])
 {
-    m_deWoorden.add(streamed.words, streamed.seen.spellings.all());
-    if (streamed.failure && !streamed.failedWriting)
-        std::rethrow_exception(streamed.failure);
+    // Read whole, the stream's look-ups tell what the words add and keep.
+    const CtmStream::Words &seen = streamed.seen;
+    std::optional<qsizetype> kept;
+    if (!streamed.failure || streamed.failedWriting)
+        kept = m_deWoorden.addNarrowed(streamed.words, seen.spellings, seen.entries, seen.places, m_deHoofd, &rows[1]);
+    if (!kept) {
+        m_deWoorden.add(streamed.words, seen.spellings.all());
+        if (streamed.failure && !streamed.failedWriting)
+            std::rethrow_exception(streamed.failure);
+        rows[1] = deWoordenU().count();
+        kept = m_deWoorden.narrow(m_deHoofd, [&seen](QStringView word) { return seen.entryOf(word); });
+    }
     // The transcript was not kept: nothing is left to save or process again.
     m_deCTM = CtmTranscript();
     m_sep = streamed.separator;
     rows[0] = deWoordenCount();
-    rows[1] = deWoordenU().count();
     rows[2] = m_deHoofd.count();
-    rows[3] = m_deWoorden.narrow(m_deHoofd, [&streamed](QStringView word) { return streamed.seen.entryOf(word); });
+    rows[3] = *kept;
     rows[4] = streamed.rewritten;
     if (streamed.failure)
         std::rethrow_exception(streamed.failure);

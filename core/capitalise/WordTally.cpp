@@ -1,8 +1,11 @@
 #include "WordTally.h"
 
 #include "LineFields.h"
+#include "TextLines.h"
+#include "WordComparison.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 QStringList WordTally::select(const SortedWordList &deHoofd, const Known &known)
@@ -78,5 +81,91 @@ qsizetype WordTally::narrow(const SortedWordList &deHoofd, const Known &known, Q
         m_unique.assign(words);
         m_unique.setSorted(true);
     }
+    m_keptEntries.reset();
     return qsizetype(kept.size());
+}
+
+std::optional<qsizetype> WordTally::addNarrowed(qsizetype words, const SpellingTable &spellings,
+                                                const std::vector<qint32> &entries,
+                                                const std::vector<qint32> &places, const SortedWordList &deHoofd,
+                                                qsizetype *distinct)
+{
+    // The words kept so far must be known as entries of this list, and no
+    // two entries equal: then a word equals a kept one exactly when it has
+    // that entry, and no word outside the list equals one.
+    if (!m_keptEntries || deHoofd.mayHoldEqualEntries())
+        return std::nullopt;
+    std::vector<qint32> found;
+    struct Outside
+    {
+        qint32 place;
+        qint32 id;
+    };
+    std::vector<Outside> outside;
+    for (qint32 id = 0; id < spellings.count(); ++id) {
+        const QByteArrayView utf8 = spellings.utf8(id);
+        // narrow() looks a word up without its blanks at either end, the
+        // stream with them.
+        if (!utf8.isEmpty() && (uchar(utf8.front()) <= 0x20 || uchar(utf8.back()) <= 0x20))
+            return std::nullopt;
+        qsizetype entry = entries[size_t(id)];
+        qsizetype place = places[size_t(id)];
+        if (entry < -1 || (entry == -1 && place < 0)) // not looked up (a name's later words)
+            entry = deHoofd.indexOf(decodeUtf8(utf8), &place);
+        if (entry >= 0)
+            found.push_back(qint32(entry));
+        else
+            outside.push_back(Outside{qint32(place), id});
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+
+    // Words outside the list that are equal stand at one place in it, so
+    // only words at one place are compared: mostly none.
+    std::stable_sort(outside.begin(), outside.end(),
+                     [](const Outside &a, const Outside &b) { return a.place < b.place; });
+    qsizetype others = 0;
+    std::vector<QString> atOnePlace;
+    for (size_t first = 0; first < outside.size();) {
+        size_t end = first + 1;
+        while (end < outside.size() && outside[end].place == outside[first].place)
+            ++end;
+        if (end - first == 1) {
+            ++others;
+        } else {
+            atOnePlace.clear();
+            for (size_t i = first; i < end; ++i)
+                atOnePlace.push_back(decodeUtf8(spellings.utf8(outside[i].id)));
+            std::sort(atOnePlace.begin(), atOnePlace.end(),
+                      [](const QString &a, const QString &b) { return WordComparison::compare(a, b) < 0; });
+            ++others;
+            for (size_t i = 1; i < atOnePlace.size(); ++i)
+                others += WordComparison::compare(atOnePlace[i - 1], atOnePlace[i]) != 0;
+        }
+        first = end;
+    }
+
+    std::vector<qint32> all;
+    all.reserve(m_keptEntries->size() + found.size());
+    std::set_union(m_keptEntries->begin(), m_keptEntries->end(), found.begin(), found.end(),
+                   std::back_inserter(all));
+    *distinct = qsizetype(all.size()) + others;
+
+    // Narrowed: the entries, in the list's order, but those holding a NUL,
+    // which are never written.
+    std::vector<qint32> kept;
+    std::vector<QStringView> spellingsKept;
+    kept.reserve(all.size());
+    spellingsKept.reserve(all.size());
+    for (qint32 entry : all) {
+        const QStringView spelling = deHoofd.view(entry);
+        if (spelling.contains(QChar(0)))
+            continue;
+        kept.push_back(entry);
+        spellingsKept.push_back(spelling);
+    }
+    m_count += words;
+    m_unique.assignInOrder(spellingsKept);
+    m_keptEntries = std::move(kept);
+    return qsizetype(m_keptEntries->size());
 }

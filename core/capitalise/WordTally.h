@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SortedWordList.h"
+#include "SpellingTable.h"
 
 #include <QHash>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 // The words read since the start, as the statistics count them: how many
 // there were, and the distinct ones (case ignored; the spelling met first
@@ -25,6 +27,7 @@ public:
     {
         m_count += words;
         m_unique.addAll(distinct);
+        m_keptEntries.reset();
     }
 
     qsizetype count() const { return m_count; }
@@ -41,8 +44,23 @@ public:
     // only where asked (the statistics need only the number).
     qsizetype narrow(const SortedWordList &deHoofd, const Known &known, QStringList *shown = nullptr);
 
+    // add() and narrow() at once, for a transcript whose distinct spellings
+    // (UTF-8) were each looked up in `deHoofd` as it was read: `entries`
+    // and `places` as CtmStream::Words holds them. Sets `distinct` to the
+    // count of distinct words after adding (what unique() counted then)
+    // and returns the count narrow() returns, or nothing (having changed
+    // nothing) where this cannot tell: then add() and narrow().
+    std::optional<qsizetype> addNarrowed(qsizetype words, const SpellingTable &spellings,
+                                         const std::vector<qint32> &entries, const std::vector<qint32> &places,
+                                         const SortedWordList &deHoofd, qsizetype *distinct);
+
     // The list changed: what select() remembered of it no longer holds.
-    void listChanged() { m_keptIndex.clear(); }
+    void listChanged()
+    {
+        m_keptIndex.clear();
+        if (!m_unique.isEmpty())
+            m_keptEntries.reset();
+    }
 
 private:
     qsizetype m_count = 0;
@@ -57,4 +75,10 @@ private:
         size_t operator()(QStringView s) const { return qHash(s); }
     };
     std::unordered_map<QString, qsizetype, TextHash, std::equal_to<>> m_keptIndex;
+    // What unique() holds as the list's entry numbers, in order, while
+    // that is known (addNarrowed() left it so, or it is empty): with a
+    // thousand transcripts, merging each one's spellings into the words
+    // kept, sorting them and looking each up again was most of the work of
+    // the thread that takes the transcripts in.
+    std::optional<std::vector<qint32>> m_keptEntries{std::in_place};
 };

@@ -257,6 +257,14 @@ qsizetype SortedWordList::indexOf(QStringView word) const
     return found ? at : -1;
 }
 
+qsizetype SortedWordList::indexOf(QStringView word, qsizetype *place) const
+{
+    Q_ASSERT(m_sorted);
+    bool found = false;
+    *place = locate(word, &found);
+    return found ? *place : -1;
+}
+
 void SortedWordList::replace(qsizetype i, QStringView word)
 {
     if (m_sorted)

@@ -44,6 +44,10 @@ public:
     qsizetype add(QStringView word);
     // Index of the entry equal to `word`, or -1 (sorted lists only).
     qsizetype indexOf(QStringView word) const;
+    // The same, also telling where the word stands in the order, or would
+    // stand: words the list does not hold that are equal to each other
+    // are told the same place.
+    qsizetype indexOf(QStringView word, qsizetype *place) const;
 
     // Only while sorting is off, else "Operation not allowed on sorted list".
     void replace(qsizetype i, QStringView word);
