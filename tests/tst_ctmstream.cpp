@@ -127,7 +127,9 @@ public:
                                                "\xC3\x89t\xC3\xA9",
                                                // Equal to "utrecht" (the collator ignores the
                                                // control), and written quoted.
-                                               "\x01Utrecht"};
+                                               "\x01Utrecht",
+                                               // Equal to "bank", and never written: a NUL.
+                                               QByteArray("Ban\0k", 5)};
         QByteArray text;
         for (const QByteArray &e : entries) {
             if (chance(60))

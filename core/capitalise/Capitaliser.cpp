@@ -265,8 +265,11 @@ qsizetype Capitaliser::capitalise(WordSource &words, qsizetype from)
         }
         if (!sentences)
             continue;
-        // The list's own spelling wins, also where it is lower case.
-        if (entry >= 0 || !m_startsHere[size_t(k)])
+        // The list's own spelling won above, also where it is lower case.
+        // A word equal only to an entry that is never written (one holding
+        // a NUL) is judged as any other: the held transcript's selected
+        // words leave such entries out.
+        if (!m_startsHere[size_t(k)])
             continue;
         const QByteArrayView capital = capitalised(words, id);
         if (capital.isNull())
