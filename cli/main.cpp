@@ -22,6 +22,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -29,6 +32,23 @@
 #include <vector>
 
 namespace {
+
+// Keeps memory that is freed for the next file instead of giving it back
+// to the system at once. Each transcript's pass makes and frees the same
+// few buffers of some dozens of kilobytes to a megabyte, often in another
+// thread than the one that made them; with glibc's own limits (128 KiB,
+// raised only as large blocks come and go) a run over a thousand small
+// files faulted those pages in again file after file: 10,000 to 30,000
+// page faults against 1,300, and a sixth of its wall time (1,000 files of
+// 2,000 lines, --jobs 2). What is kept is reused: a 1,000,000-line file
+// peaks 1 MiB higher, and 4,000,000 lines no higher than that.
+void keepFreedMemoryForReuse()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
 
 // The passes of transcripts yet to be taken in, run by worker threads that
 // keep at most a few transcripts ahead of the one being taken in.
@@ -150,6 +170,7 @@ QString transcriptFailure(std::exception_ptr error, const QString &transcript)
 int main(int argc, char *argv[])
 {
     guardStandardStreams();
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velkaro-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELKARO_VERSION));
