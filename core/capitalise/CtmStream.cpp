@@ -298,10 +298,7 @@ CtmStream::Outcome CtmStream::run(const QString &input, const QString &output, T
     const qint64 inputSize = m_reader->size();
     // Created before the reading only to have it ready.
     openOutput(output, format, inputSize);
-    // As the held transcript does from its line count: some 40 bytes a
-    // line, far fewer distinct words than lines.
-    if (inputSize > 0)
-        m_spellings.reserve(qsizetype(std::min<qint64>(inputSize / (40 * 16), 1 << 16)));
+    m_spellings.reserve(m_reader->expectedSpellings());
 
     bool anyLine = false;
     try {

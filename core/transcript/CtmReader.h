@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,16 @@ public:
 
     // The file's size; -1 for a device or pipe, which has none up front.
     qint64 size() const { return m_fileSize; }
+    // How many distinct spellings to make room for, from the size: some 40
+    // bytes a line; in a long transcript far fewer distinct words than lines
+    // (a sixteenth), in a short one nearly as many. Growing a table step by
+    // step touches each size in turn, which for a thousand transcripts of
+    // 2,000 lines was a twentieth of the run.
+    qsizetype expectedSpellings() const
+    {
+        const qint64 lines = std::max<qint64>(m_fileSize, 0) / 40;
+        return qsizetype(std::min<qint64>(std::max(lines / 16, std::min<qint64>(lines, 4096)), 1 << 16));
+    }
     // How much is read at a time (the tests set a few bytes, so that lines
     // fall across the pieces). A piece, its lines and what the stream keeps
     // of each line stay in the core's own cache at this size: a megabyte

@@ -17,7 +17,7 @@ CtmTranscript CtmTranscript::read(const QString &fileName, Rules rules, qsizetyp
         // growing the tables step by step would touch each size in turn.
         lines.reserve(size_t(reader.size() / 32 + 16));
         transcript.m_lineWords.reserve(lines.capacity());
-        transcript.m_spellings.reserve(qsizetype(std::min<qint64>(reader.size() / (40 * 16), 1 << 16)));
+        transcript.m_spellings.reserve(reader.expectedSpellings());
         // The words of each piece are found while its bytes are in cache.
         while (reader.readPiece(lines))
             transcript.findWords(lines);
