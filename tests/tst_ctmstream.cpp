@@ -131,6 +131,10 @@ public:
                                                // Equal to "bank", and never written: a NUL.
                                                QByteArray("Ban\0k", 5)};
         QByteArray text;
+        // Now and then none: every word of a transcript is then outside
+        // the list, all at one place in it.
+        if (chance(10))
+            return text;
         for (const QByteArray &e : entries) {
             if (chance(60))
                 text += e + "\n";

@@ -85,6 +85,35 @@ qsizetype WordTally::narrow(const SortedWordList &deHoofd, const Known &known, Q
     return qsizetype(kept.size());
 }
 
+namespace {
+
+// How many of `words` differ from each other, case ignored.
+qsizetype countDistinct(std::vector<QString> &words)
+{
+    // A few words: each against the distinct ones before it (two words at
+    // one place, the usual case, take one comparison); more are sorted.
+    if (words.size() <= 8) {
+        qsizetype distinct = 0;
+        for (size_t i = 0; i < words.size(); ++i) {
+            const auto same = [&](size_t j) { return WordComparison::compare(words[j], words[i]) == 0; };
+            bool repeated = false;
+            for (size_t j = 0; j < size_t(distinct) && !repeated; ++j)
+                repeated = same(j);
+            if (!repeated)
+                std::swap(words[size_t(distinct++)], words[i]);
+        }
+        return distinct;
+    }
+    std::sort(words.begin(), words.end(),
+              [](const QString &a, const QString &b) { return WordComparison::compare(a, b) < 0; });
+    qsizetype distinct = 1;
+    for (size_t i = 1; i < words.size(); ++i)
+        distinct += WordComparison::compare(words[i - 1], words[i]) != 0;
+    return distinct;
+}
+
+} // namespace
+
 std::optional<qsizetype> WordTally::addNarrowed(qsizetype words, const SpellingTable &spellings,
                                                 const std::vector<qint32> &entries,
                                                 const std::vector<qint32> &places, const SortedWordList &deHoofd,
@@ -136,11 +165,7 @@ std::optional<qsizetype> WordTally::addNarrowed(qsizetype words, const SpellingT
             atOnePlace.clear();
             for (size_t i = first; i < end; ++i)
                 atOnePlace.push_back(decodeUtf8(spellings.utf8(outside[i].id)));
-            std::sort(atOnePlace.begin(), atOnePlace.end(),
-                      [](const QString &a, const QString &b) { return WordComparison::compare(a, b) < 0; });
-            ++others;
-            for (size_t i = 1; i < atOnePlace.size(); ++i)
-                others += WordComparison::compare(atOnePlace[i - 1], atOnePlace[i]) != 0;
+            others += countDistinct(atOnePlace);
         }
         first = end;
     }
