@@ -122,7 +122,10 @@ std::optional<qsizetype> WordTally::addNarrowed(qsizetype words, const SpellingT
     // The words kept so far must be known as entries of this list, and no
     // two entries equal: then a word equals a kept one exactly when it has
     // that entry, and no word outside the list equals one.
-    if (!m_keptEntries || deHoofd.mayHoldEqualEntries())
+    if (!m_keptEntries && m_unique.isEmpty())
+        m_keptEntries.emplace();
+    if (!m_keptEntries || deHoofd.mayHoldEqualEntries() || entries.size() < size_t(spellings.count())
+        || places.size() < size_t(spellings.count()))
         return std::nullopt;
     std::vector<qint32> found;
     struct Outside

@@ -58,8 +58,7 @@ public:
     void listChanged()
     {
         m_keptIndex.clear();
-        if (!m_unique.isEmpty())
-            m_keptEntries.reset();
+        m_keptEntries.reset();
     }
 
 private:
@@ -76,9 +75,10 @@ private:
     };
     std::unordered_map<QString, qsizetype, TextHash, std::equal_to<>> m_keptIndex;
     // What unique() holds as the list's entry numbers, in order, while
-    // that is known (addNarrowed() left it so, or it is empty): with a
+    // that is known (addNarrowed() left it so; an empty unique() is known
+    // too): with a
     // thousand transcripts, merging each one's spellings into the words
     // kept, sorting them and looking each up again was most of the work of
     // the thread that takes the transcripts in.
-    std::optional<std::vector<qint32>> m_keptEntries{std::in_place};
+    std::optional<std::vector<qint32>> m_keptEntries;
 };
