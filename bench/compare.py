@@ -456,8 +456,8 @@ def measure_many(args):
           f"velkaro-cli run once per file" + (f" ({len(differ)} differ, e.g. {differ[0]})" if differ else ""))
     if differ:
         differences.append("many files")
-    return target("many files: velkaro-cli --jobs 2 <= 0.3 x the mawk loop", median["jobs"] / median["mawk"],
-                  0.3) and not differ
+    return target("many files: velkaro-cli --jobs 2 <= 0.25 x the mawk loop", median["jobs"] / median["mawk"],
+                  0.25) and not differ
 
 
 def measure_crowded(args):
