@@ -153,9 +153,9 @@ std::optional<qsizetype> WordTally::addNarrowed(qsizetype words, const SpellingT
     found.erase(std::unique(found.begin(), found.end()), found.end());
 
     // Words outside the list that are equal stand at one place in it, so
-    // only words at one place are compared: mostly none.
-    std::stable_sort(outside.begin(), outside.end(),
-                     [](const Outside &a, const Outside &b) { return a.place < b.place; });
+    // only words at one place are compared: mostly none. (Their order
+    // within a place does not change the count.)
+    std::sort(outside.begin(), outside.end(), [](const Outside &a, const Outside &b) { return a.place < b.place; });
     qsizetype others = 0;
     std::vector<QString> atOnePlace;
     for (size_t first = 0; first < outside.size();) {
