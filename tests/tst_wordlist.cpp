@@ -4,6 +4,7 @@
 #include "WordComparison.h"
 #include "WordTally.h"
 
+#include <QCollator>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -19,6 +20,7 @@ class TestWordList : public QObject
 private Q_SLOTS:
     void comparison_data();
     void comparison();
+    void plainWordsCompareAsTheCollator();
     void sortedAddKeepsFirstSpelling();
     void bulkEqualsOneByOne_data();
     void bulkEqualsOneByOne();
@@ -42,6 +44,32 @@ void TestWordList::comparison_data()
     QTest::addRow("punctuation counts") << u"co-op"_s << u"coop"_s << -1;
     QTest::addRow("length counts") << u"Leiden"_s << u"Leiden "_s << -1;
     QTest::addRow("empty first") << QString() << u"a"_s << -1;
+    QTest::addRow("digits before letters") << u"9a"_s << u"A9"_s << -1;
+    QTest::addRow("a beginning first") << u"utrecht"_s << u"Utrecht2"_s << -1;
+    QTest::addRow("case only at the end") << u"Route66"_s << u"rOUTE66"_s << 0;
+}
+
+// Two words of ASCII letters and digits are settled from their bytes; the
+// answer must be the collator's, whatever the letters, digits and lengths.
+void TestWordList::plainWordsCompareAsTheCollator()
+{
+    const QString pieces[] = {u"a"_s, u"A"_s, u"b"_s, u"Z"_s, u"z"_s, u"m"_s, u"0"_s, u"9"_s, u"5"_s,
+                              u"aa"_s, u"ch"_s, u"ij"_s, u"y"_s, u"Q"_s, u"-"_s, u"'"_s, u"_"_s, u"\u00E9"_s};
+    QRandomGenerator random(11);
+    auto randomWord = [&] {
+        QString w;
+        const int parts = random.bounded(5);
+        for (int i = 0; i < parts; ++i)
+            w += pieces[random.bounded(int(std::size(pieces)))];
+        return w;
+    };
+    auto sign = [](int c) { return (c > 0) - (c < 0); };
+    for (int i = 0; i < 20000; ++i) {
+        const QString a = randomWord();
+        const QString b = randomWord();
+        QVERIFY2(sign(WordComparison::compare(a, b)) == sign(WordComparison::collator().compare(a, b)),
+                 qPrintable(a + u" / "_s + b));
+    }
 }
 
 void TestWordList::comparison()

@@ -3,11 +3,12 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-QCollator makeCollator()
+QLocale collationLocale()
 {
     QLocale locale = QLocale::system();
     // Qt's "C" collator compares code points rather than letters ("é" would
@@ -15,7 +16,12 @@ QCollator makeCollator()
     // root order instead.
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
+    return locale;
+}
+
+QCollator makeCollator()
+{
+    QCollator collator(collationLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
     collator.setIgnorePunctuation(false);
@@ -57,6 +63,51 @@ constexpr auto asciiFold = [] {
 
 static_assert(sizeof(latinBase) / sizeof(latinBase[0]) == 0x180 - 0xC0);
 
+// English collates by ICU's root order, which puts words of ASCII letters
+// and digits, case ignored, in the order of their lower-case bytes: digits
+// before letters, a shorter word before a longer one that it begins. Other
+// languages may tailor plain letters (Danish "aa", Czech "ch", Lithuanian
+// "y"), so they keep the collator for every pair.
+bool plainWordsInByteOrder()
+{
+    static const bool english = collationLocale().language() == QLocale::English;
+    return english;
+}
+
+bool isLetterOrDigit(char16_t c)
+{
+    return char16_t((c | 0x20) - 'a') < 26 || char16_t(c - '0') < 10;
+}
+
+constexpr int undecided = 2;
+
+// The collation's answer for two words made only of ASCII letters and
+// digits, found from their bytes; `undecided` for any other pair. Most words
+// of a transcript and a list are such words, and this spares them ICU's
+// comparison, about 500 instructions a pair.
+int comparePlainWords(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    int result = 0;
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (!isLetterOrDigit(x) || !isLetterOrDigit(y))
+            return undecided;
+        // Letters fold to lower case with one bit, which digits already have.
+        if (result == 0 && (x | 0x20) != (y | 0x20))
+            result = (x | 0x20) < (y | 0x20) ? -1 : 1;
+    }
+    const QStringView longer = a.size() > b.size() ? a : b;
+    for (qsizetype i = common; i < longer.size(); ++i) {
+        if (!isLetterOrDigit(longer[i].unicode()))
+            return undecided;
+    }
+    if (result == 0 && a.size() != b.size())
+        result = a.size() < b.size() ? -1 : 1;
+    return result;
+}
+
 } // namespace
 
 namespace WordComparison {
@@ -71,6 +122,11 @@ const QCollator &collator()
 
 int compare(QStringView a, QStringView b)
 {
+    if (plainWordsInByteOrder()) {
+        const int plain = comparePlainWords(a, b);
+        if (plain != undecided)
+            return plain;
+    }
     return collator().compare(a, b);
 }
 

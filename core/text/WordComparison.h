@@ -9,7 +9,9 @@ class QCollator;
 // sorted word list: the user's locale's collation with case ignored and
 // everything else significant, so Utrecht == UTRECHT but e != é.
 //
-// Every decision is the collator's own compare(). Lists find their way with
+// Every decision is the collator's: its own compare(), or for two words of
+// ASCII letters and digits in English, whose collation is their lower-case
+// byte order, the bytes themselves. Lists find their way with
 // prefixKey(), a cheap guess at the order, and then confirm each answer
 // with compare(): see SortedWordList.
 namespace WordComparison {
