@@ -106,6 +106,8 @@ void TestWordList::bulkEqualsOneByOne_data()
     QTest::addRow("new words before, between and after the entries")
         << QStringList{u"Breda"_s, u"Delft"_s}
         << QStringList{u"emmen"_s, u"assen"_s, u"Cuijk"_s, u"ASSEN"_s, u"cuijk"_s, u"delft"_s, u"Aa"_s};
+    QTest::addRow("already in order, equal neighbours") << QStringList{}
+        << QStringList{u"Aa"_s, u"aa"_s, u"Breda"_s, u"BREDA"_s, u"caf\u00E9"_s, u"Cuijk"_s};
     QTest::addRow("accents are other words") << QStringList{u"cafe"_s}
         << QStringList{u"caf\u00E9"_s, u"CAFE"_s, u"Caf\u00E9"_s};
 }
