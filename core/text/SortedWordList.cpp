@@ -80,26 +80,43 @@ Ordering orderByComparison(const Entries &items, const Prefixes &prefix)
     kept.reserve(size_t(n));
     keptEqual.reserve(size_t(n));
     Indexes outliers;
-    for (qsizetype x : order) {
+    // The walk reads the items in their new order, which for a list read in
+    // any other order jumps about in memory. So they are first gathered in
+    // that order (loads the processor can overlap), and each one's letters
+    // are fetched a few steps ahead; the walk keeps the last two kept.
+    Entries inOrder(static_cast<size_t>(n));
+    for (size_t i = 0; i < size_t(n); ++i)
+        inOrder[i] = items[size_t(order[i])];
+    QStringView last;
+    QStringView secondLast;
+    for (size_t i = 0; i < size_t(n); ++i) {
+        if (i + 8 < size_t(n))
+            __builtin_prefetch(inOrder[i + 8].data());
+        const qsizetype x = order[i];
+        const QStringView view = inOrder[i];
         if (kept.empty()) {
             kept.push_back(x);
             keptEqual.push_back(0);
+            last = view;
             continue;
         }
-        const int c = compare(kept.back(), x);
+        const int c = sign(WordComparison::compare(last, view));
         if (c <= 0) {
             kept.push_back(x);
             keptEqual.push_back(c == 0);
+            secondLast = last;
+            last = view;
             continue;
         }
         // Either x or the one before it is out of place; a single item that
         // the prefix put too far on is the usual case.
         if (kept.size() >= 2) {
-            const int before = compare(kept[kept.size() - 2], x);
+            const int before = sign(WordComparison::compare(secondLast, view));
             if (before <= 0) {
                 outliers.push_back(kept.back());
                 kept.back() = x;
                 keptEqual.back() = before == 0;
+                last = view;
                 continue;
             }
         }
