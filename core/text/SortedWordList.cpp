@@ -81,19 +81,17 @@ Ordering orderByComparison(const Entries &items, const Prefixes &prefix)
     keptEqual.reserve(size_t(n));
     Indexes outliers;
     // The walk reads the items in their new order, which for a list read in
-    // any other order jumps about in memory. So they are first gathered in
-    // that order (loads the processor can overlap), and each one's letters
-    // are fetched a few steps ahead; the walk keeps the last two kept.
-    Entries inOrder(static_cast<size_t>(n));
-    for (size_t i = 0; i < size_t(n); ++i)
-        inOrder[i] = items[size_t(order[i])];
+    // any other order jumps about in memory: each one and then its letters
+    // are fetched a few steps ahead. The walk keeps the last two kept.
     QStringView last;
     QStringView secondLast;
     for (size_t i = 0; i < size_t(n); ++i) {
+        if (i + 16 < size_t(n))
+            __builtin_prefetch(&items[size_t(order[i + 16])]);
         if (i + 8 < size_t(n))
-            __builtin_prefetch(inOrder[i + 8].data());
+            __builtin_prefetch(items[size_t(order[i + 8])].data());
         const qsizetype x = order[i];
-        const QStringView view = inOrder[i];
+        const QStringView view = items[size_t(x)];
         if (kept.empty()) {
             kept.push_back(x);
             keptEqual.push_back(0);
