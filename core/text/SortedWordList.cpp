@@ -63,12 +63,7 @@ Ordering orderByComparison(const Entries &items, const Prefixes &prefix)
         const int c = compare(a.item, b.item);
         return c != 0 ? c < 0 : a.item < b.item;
     };
-    // A list this program saved is already in order: one look at each pair
-    // then spares the sort (for 100,000 words, about a third of the time it
-    // takes to read the list), and costs a list in any other order only as
-    // far as its first pair out of order.
-    if (!std::is_sorted(keyed.begin(), keyed.end(), before))
-        std::sort(keyed.begin(), keyed.end(), before);
+    std::sort(keyed.begin(), keyed.end(), before);
     Indexes order(size_t(n), 0);
     for (qsizetype i = 0; i < n; ++i)
         order[size_t(i)] = keyed[size_t(i)].item;
