@@ -30,10 +30,11 @@ using Flags = BulkMemory::Vector<signed char>;
 // nearly all of them in place, and then walked once, comparing neighbours
 // with the collator: those out of order are taken out, sorted by the
 // collator and merged back in. So the collator decides every pair that ends
-// up side by side, and the result is exact whatever the locale. On the
-// benchmark's list of 100,000 words this takes 30-34 ms, against 130-150 ms
-// for std::stable_sort by the collator and 110 ms for sorting by
-// QCollatorSortKey (the keys' making included).
+// up side by side, and the result is exact whatever the locale. The
+// benchmark's list of 100,000 words, in random order, is read and put in
+// order in about 18 ms in all; std::stable_sort by QCollator::compare took
+// 130-150 ms for the ordering alone, and sorting by QCollatorSortKey 110 ms
+// (the keys' making included).
 struct Ordering
 {
     Indexes order;
