@@ -21,6 +21,8 @@ private Q_SLOTS:
     void comparison_data();
     void comparison();
     void plainWordsCompareAsTheCollator();
+    void plainOrderHoldsWhereClaimed_data();
+    void plainOrderHoldsWhereClaimed();
     void sortedAddKeepsFirstSpelling();
     void bulkEqualsOneByOne_data();
     void bulkEqualsOneByOne();
@@ -81,6 +83,43 @@ void TestWordList::comparison()
     QCOMPARE((c > 0) - (c < 0), sign);
     const int reverse = WordComparison::compare(b, a);
     QCOMPARE((reverse > 0) - (reverse < 0), -sign);
+}
+
+void TestWordList::plainOrderHoldsWhereClaimed_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char *name : {"en_US", "en_GB", "nl_NL", "nl_BE", "de_DE", "de_AT", "de_CH", "fr_FR", "fr_CA", "it_IT",
+                             "pt_BR", "pt_PT"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Where plain words are settled from their bytes, the language's collator
+// must order every pair of them as their lower-case bytes: letters that
+// other languages join or move ("aa", "ch", "cs", "ij", "ll", "y") included.
+void TestWordList::plainOrderHoldsWhereClaimed()
+{
+    QFETCH(QString, locale);
+    const QLocale language(locale);
+    if (!WordComparison::plainWordsInByteOrder(language))
+        QSKIP("this language keeps the collator for every pair");
+    const QCollator collator = WordComparison::collatorFor(language);
+    const QString pieces[] = {u"a"_s, u"A"_s, u"c"_s, u"h"_s, u"i"_s, u"j"_s, u"y"_s, u"Z"_s, u"s"_s, u"0"_s,
+                              u"9"_s, u"aa"_s, u"ch"_s, u"cs"_s, u"dz"_s, u"ij"_s, u"ll"_s, u"ny"_s, u"th"_s};
+    QRandomGenerator random(13);
+    auto randomWord = [&] {
+        QString w;
+        const int parts = random.bounded(5);
+        for (int i = 0; i < parts; ++i)
+            w += pieces[random.bounded(int(std::size(pieces)))];
+        return w;
+    };
+    auto sign = [](int c) { return (c > 0) - (c < 0); };
+    for (int i = 0; i < 5000; ++i) {
+        const QString a = randomWord();
+        const QString b = randomWord();
+        const int bytes = sign(a.toLower().toLatin1().compare(b.toLower().toLatin1()));
+        QVERIFY2(sign(collator.compare(a, b)) == bytes, qPrintable(a + u" / "_s + b));
+    }
 }
 
 void TestWordList::sortedAddKeepsFirstSpelling()

@@ -19,14 +19,6 @@ QLocale collationLocale()
     return locale;
 }
 
-QCollator makeCollator()
-{
-    QCollator collator(collationLocale());
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(false);
-    collator.setIgnorePunctuation(false);
-    return collator;
-}
 
 // Base letters of U+00C0..U+017F (Latin-1 and Latin Extended-A), lower case;
 // two letters for the ligatures and ß. Empty where there is no plain letter.
@@ -63,15 +55,10 @@ constexpr auto asciiFold = [] {
 
 static_assert(sizeof(latinBase) / sizeof(latinBase[0]) == 0x180 - 0xC0);
 
-// English collates by ICU's root order, which puts words of ASCII letters
-// and digits, case ignored, in the order of their lower-case bytes: digits
-// before letters, a shorter word before a longer one that it begins. Other
-// languages may tailor plain letters (Danish "aa", Czech "ch", Lithuanian
-// "y"), so they keep the collator for every pair.
-bool plainWordsInByteOrder()
+bool plainWordsInThisByteOrder()
 {
-    static const bool english = collationLocale().language() == QLocale::English;
-    return english;
+    static const bool inByteOrder = WordComparison::plainWordsInByteOrder(collationLocale());
+    return inByteOrder;
 }
 
 bool isLetterOrDigit(char16_t c)
@@ -114,15 +101,46 @@ namespace WordComparison {
 
 // One a thread: velkaro-cli's workers compare at once, and a QCollator
 // sets itself up lazily on its first comparison.
+bool plainWordsInByteOrder(const QLocale &locale)
+{
+    // The languages whose collation is ICU's root order, untailored (their
+    // tailoring rules are empty; French in Canada only compares accents
+    // from the end, and plain words have none). Root puts words of ASCII
+    // letters and digits, case ignored, in the order of their lower-case
+    // bytes: digits before letters, a word before the longer ones it
+    // begins. Other languages may tailor plain letters (Danish "aa", Czech
+    // "ch", Lithuanian "y", Hungarian "cs"), so they keep the collator.
+    switch (locale.language()) {
+    case QLocale::English:
+    case QLocale::Dutch:
+    case QLocale::German:
+    case QLocale::French:
+    case QLocale::Italian:
+    case QLocale::Portuguese:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QCollator collatorFor(const QLocale &locale)
+{
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    collator.setIgnorePunctuation(false);
+    return collator;
+}
+
 const QCollator &collator()
 {
-    static thread_local const QCollator instance = makeCollator();
+    static thread_local const QCollator instance = collatorFor(collationLocale());
     return instance;
 }
 
 int compare(QStringView a, QStringView b)
 {
-    if (plainWordsInByteOrder()) {
+    if (plainWordsInThisByteOrder()) {
         const int plain = comparePlainWords(a, b);
         if (plain != undecided)
             return plain;
