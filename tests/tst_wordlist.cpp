@@ -13,6 +13,26 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+int sign(int c)
+{
+    return (c > 0) - (c < 0);
+}
+
+// A word of `fewest` to `most` pieces drawn at random.
+template<size_t N>
+QString randomWord(QRandomGenerator &random, const QString (&pieces)[N], int fewest, int most)
+{
+    QString w;
+    const int parts = fewest + random.bounded(most - fewest + 1);
+    for (int i = 0; i < parts; ++i)
+        w += pieces[random.bounded(int(N))];
+    return w;
+}
+
+} // namespace
+
 class TestWordList : public QObject
 {
     Q_OBJECT
@@ -58,17 +78,9 @@ void TestWordList::plainWordsCompareAsTheCollator()
     const QString pieces[] = {u"a"_s, u"A"_s, u"b"_s, u"Z"_s, u"z"_s, u"m"_s, u"0"_s, u"9"_s, u"5"_s,
                               u"aa"_s, u"ch"_s, u"ij"_s, u"y"_s, u"Q"_s, u"-"_s, u"'"_s, u"_"_s, u"\u00E9"_s};
     QRandomGenerator random(11);
-    auto randomWord = [&] {
-        QString w;
-        const int parts = random.bounded(5);
-        for (int i = 0; i < parts; ++i)
-            w += pieces[random.bounded(int(std::size(pieces)))];
-        return w;
-    };
-    auto sign = [](int c) { return (c > 0) - (c < 0); };
     for (int i = 0; i < 20000; ++i) {
-        const QString a = randomWord();
-        const QString b = randomWord();
+        const QString a = randomWord(random, pieces, 0, 4);
+        const QString b = randomWord(random, pieces, 0, 4);
         QVERIFY2(sign(WordComparison::compare(a, b)) == sign(WordComparison::collator().compare(a, b)),
                  qPrintable(a + u" / "_s + b));
     }
@@ -79,10 +91,8 @@ void TestWordList::comparison()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(int, sign);
-    const int c = WordComparison::compare(a, b);
-    QCOMPARE((c > 0) - (c < 0), sign);
-    const int reverse = WordComparison::compare(b, a);
-    QCOMPARE((reverse > 0) - (reverse < 0), -sign);
+    QCOMPARE(::sign(WordComparison::compare(a, b)), sign);
+    QCOMPARE(::sign(WordComparison::compare(b, a)), -sign);
 }
 
 void TestWordList::plainOrderHoldsWhereClaimed_data()
@@ -106,17 +116,9 @@ void TestWordList::plainOrderHoldsWhereClaimed()
     const QString pieces[] = {u"a"_s, u"A"_s, u"c"_s, u"h"_s, u"i"_s, u"j"_s, u"y"_s, u"Z"_s, u"s"_s, u"0"_s,
                               u"9"_s, u"aa"_s, u"ch"_s, u"cs"_s, u"dz"_s, u"ij"_s, u"ll"_s, u"ny"_s, u"th"_s};
     QRandomGenerator random(13);
-    auto randomWord = [&] {
-        QString w;
-        const int parts = random.bounded(5);
-        for (int i = 0; i < parts; ++i)
-            w += pieces[random.bounded(int(std::size(pieces)))];
-        return w;
-    };
-    auto sign = [](int c) { return (c > 0) - (c < 0); };
     for (int i = 0; i < 5000; ++i) {
-        const QString a = randomWord();
-        const QString b = randomWord();
+        const QString a = randomWord(random, pieces, 0, 4);
+        const QString b = randomWord(random, pieces, 0, 4);
         const int bytes = sign(a.toLower().toLatin1().compare(b.toLower().toLatin1()));
         QVERIFY2(sign(collator.compare(a, b)) == bytes, qPrintable(a + u" / "_s + b));
     }
@@ -193,13 +195,7 @@ void TestWordList::randomWordsAgreeWithTheCollator()
                               u"ss"_s, u"\u00DF"_s, u"-"_s, u"'"_s, u" "_s, u"0"_s, u"z"_s, u"\u00F8"_s, u"\u03B1"_s,
                               u"aaaaaaaa"_s};
     QRandomGenerator random(7);
-    auto randomWord = [&] {
-        QString w;
-        const int parts = 1 + random.bounded(6);
-        for (int i = 0; i < parts; ++i)
-            w += pieces[random.bounded(int(std::size(pieces)))];
-        return w;
-    };
+    auto randomWord = [&] { return ::randomWord(random, pieces, 1, 6); };
     QStringList existing;
     QStringList words;
     for (int i = 0; i < 300; ++i)

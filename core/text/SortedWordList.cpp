@@ -58,13 +58,12 @@ Ordering orderByComparison(const Entries &items, const Prefixes &prefix)
     BulkMemory::Vector<Keyed> keyed(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i)
         keyed[size_t(i)] = Keyed{prefix[size_t(i)], i};
-    auto before = [&](const Keyed &a, const Keyed &b) {
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
         if (a.key != b.key)
             return a.key < b.key;
         const int c = compare(a.item, b.item);
         return c != 0 ? c < 0 : a.item < b.item;
-    };
-    std::sort(keyed.begin(), keyed.end(), before);
+    });
     Indexes order(size_t(n), 0);
     for (qsizetype i = 0; i < n; ++i)
         order[size_t(i)] = keyed[size_t(i)].item;
