@@ -3,15 +3,18 @@
 // (select the unique words, replace), save. Then velkaro-cli's path over the
 // same files: a fresh session reads the list (not timed) and
 // Session::process takes the transcript to the output in one go, streamed
-// as velkaro-cli streams it.
+// as velkaro-cli streams it. Given a sentence-start model, also the time to
+// read it and the same path with capitals at sentence starts (as
+// velkaro-cli --sentence-model).
 //
-//   velkaro-phases WORDFILE TRANSCRIPT OUTFILE [REPEATS]
+//   velkaro-phases WORDFILE TRANSCRIPT OUTFILE [REPEATS [MODEL]]
 //
 // Each repeat runs on fresh sessions; the table shows each phase's median
 // and its share of the window's whole.
 
 #include "Median.h"
 #include "Session.h"
+#include "SentenceStarts.h"
 #include "VelkaroError.h"
 
 #include <QCoreApplication>
@@ -21,8 +24,10 @@
 
 #include <algorithm>
 #include <sys/resource.h>
+#include <ctime>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -34,6 +39,15 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
+// CPU seconds of the process so far, in ms: the sentence model's cost is
+// compared in CPU, as a durable save's wait for the disk would drown it.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -41,13 +55,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: velkaro-phases WORDFILE TRANSCRIPT OUTFILE [REPEATS]\n");
+        std::fprintf(stderr, "usage: velkaro-phases WORDFILE TRANSCRIPT OUTFILE [REPEATS [MODEL]]\n");
         return 2;
     }
     const QString wordFile = QFileInfo(args.at(1)).absoluteFilePath();
     const QString transcript = QFileInfo(args.at(2)).absoluteFilePath();
     const QString output = QFileInfo(args.at(3)).absoluteFilePath();
     const int repeats = args.size() > 4 ? std::max(1, args.at(4).toInt()) : 5;
+    const QString modelFile = args.size() > 5 ? QFileInfo(args.at(5)).absoluteFilePath() : QString();
 
     const char *names[] = {"read list", "open", "select unique words", "replace words", "save"};
     constexpr int phaseCount = 5;
@@ -59,6 +74,9 @@ int main(int argc, char *argv[])
     const bool streamed = Session::streams(cliFile);
     std::vector<double> cliTimes;
     std::vector<double> cliFaults;
+    std::vector<double> modelReadTimes;
+    std::vector<double> modelTimes;
+    std::vector<double> plainCpu;
     qsizetype windowReplaced = 0;
     qsizetype cliReplaced = 0;
     for (int r = 0; r < repeats; ++r) {
@@ -96,12 +114,31 @@ int main(int argc, char *argv[])
         Session cliSession;
         try {
             cliSession.readWordList(wordFile);
+            // With a model, it runs before the plain path on every other
+            // repeat, so that neither always finds the caches as the other
+            // left them.
+            const auto withModel = [&] {
+                double cpu = cpuMs();
+                const SentenceStarts model = SentenceStarts::fromModelFile(modelFile);
+                modelReadTimes.push_back(cpuMs() - cpu);
+                Session::CtmFile file = cliFile;
+                file.sentenceStarts = &model;
+                cpu = cpuMs();
+                cliSession.process(file);
+                modelTimes.push_back(cpuMs() - cpu);
+            };
+            if (!modelFile.isEmpty() && r % 2)
+                withModel();
             const long faultsBefore = minorFaults();
+            const double cpu = cpuMs();
             QElapsedTimer timer;
             timer.start();
             cliReplaced = cliSession.process(cliFile).rows[4];
             cliTimes.push_back(timer.nsecsElapsed() / 1e6);
+            plainCpu.push_back(cpuMs() - cpu);
             cliFaults.push_back(double(minorFaults() - faultsBefore));
+            if (!modelFile.isEmpty() && r % 2 == 0)
+                withModel();
         } catch (...) {
             std::fprintf(stderr, "%s failed: %s\n", cliName, qPrintable(failureText(std::current_exception())));
             return 1;
@@ -125,6 +162,16 @@ int main(int argc, char *argv[])
     std::printf("(velkaro-cli's path: a fresh session with the list read, Session::process %s the transcript to the\n"
                 " output; it does what open, select unique words, replace words and save do, %.1f ms above)\n",
                 streamed ? "streaming" : "holding", total - median(times[0]));
+    if (!modelFile.isEmpty()) {
+        // CPU, not wall time: the save's wait for the disk is no one's work.
+        const double read = median(modelReadTimes);
+        const double withModel = median(modelTimes);
+        const double plain = median(plainCpu);
+        std::printf("%-33s %10.1f   (CPU ms)\n", "process file, CPU", plain);
+        std::printf("%-33s %10.1f   (CPU ms)\n", "read sentence model, CPU", read);
+        std::printf("%-33s %10.1f   (CPU ms; %.3f x without it, the model's reading included)\n",
+                    "process file, sentence model, CPU", withModel, (read + withModel) / plain);
+    }
     // Both paths follow the same rules: they must rewrite the same lines.
     if (cliReplaced != windowReplaced) {
         std::fprintf(stderr, "the paths disagree: the window's replaced %lld lines, velkaro-cli's %lld\n",
