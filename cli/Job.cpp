@@ -76,7 +76,7 @@ void Job::run(qsizetype index, bool withName, Prepared *prepared)
     const QString &transcript = m_plan.transcripts[index];
     const QString input = inputFor(transcript);
     const QString output = outputFileFor(index);
-    const bool rowsApart = m_plan.diff
+    const bool rowsApart = m_plan.diff || m_plan.reportsToStandardOutput()
         || (m_plan.writes() && (m_plan.output == Plan::Output::StandardOutput || FileNames::writesToAStream(output)));
 
     const Outcome outcome = m_plan.formatOf(transcript) == Plan::Format::Ctm ? runCtm(index, input, output, prepared)

@@ -65,9 +65,9 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         "\n"
         "A transcript named - is read from standard input; --output - writes to\n"
         "standard output, and so does a run on - alone without --output. The\n"
-        "rows then go to standard error, as they do with --diff and whenever\n"
-        "the output is not a regular file (/dev/stdout, a pipe) or is the file\n"
-        "that standard output goes to.\n"
+        "rows then go to standard error, as they do with --diff, --report -\n"
+        "and whenever the output is not a regular file (/dev/stdout, a pipe) or\n"
+        "is the file that standard output goes to.\n"
         "\n"
         "Transcripts named *.stm (NIST segment time marks), *.srt or *.vtt\n"
         "(subtitles) have their words found in their text (Unicode word\n"
@@ -129,9 +129,9 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
                        "--output-dir is given too."));
     const QCommandLineOption reportOption(
         QStringLiteral("report"),
-        QStringLiteral("Write a JSON report to FILE: for each transcript its rows and, for every entry that "
-                       "matched, its hits, whether it is risky and why, and each rewritten line's number, old "
-                       "word and new word."),
+        QStringLiteral("Write a JSON report to FILE (- for standard output, the rows then going to standard "
+                       "error): for each transcript its rows and, for every entry that matched, its hits, whether "
+                       "it is risky and why, and each rewritten line's number, old word and new word."),
         QStringLiteral("FILE"));
     const QCommandLineOption skipRiskyOption(
         QStringLiteral("skip-risky"),
@@ -259,9 +259,15 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
     plan.dictionary = parser.value(dictionaryOption);
     if (parser.isSet(reportOption) && plan.report.isEmpty())
         return refuse(QStringLiteral("--report needs a file name"));
+    if (plan.reportsToStandardOutput()) {
+        if (plan.writes() && plan.output == Plan::Output::StandardOutput)
+            return refuse(QStringLiteral("--report - and the processed transcript cannot share standard output"));
+        if (plan.diff)
+            return refuse(QStringLiteral("--diff and --report - cannot share standard output"));
+    }
     // The report is written last: it must not take the place of anything
     // the run reads or has written.
-    if (!plan.report.isEmpty()) {
+    if (!plan.report.isEmpty() && !plan.reportsToStandardOutput()) {
         QList<std::pair<QString, QString>> taken{{QStringLiteral("the capital-word list"), plan.wordList},
                                                  {QStringLiteral("the dictionary"), plan.dictionary}};
         for (const QString &transcript : std::as_const(plan.transcripts))

@@ -29,7 +29,8 @@ struct Plan
     CtmTranscript::Rules ctmRules = CtmTranscript::Rules::Velkaro;
     bool dryRun = false;
     bool diff = false;
-    // --report: the JSON report's file; empty for none.
+    // --report: the JSON report's file; empty for none, "-" for standard
+    // output.
     QString report;
     // The risk check: leave risky entries out, judged by these corrected
     // transcripts and this word list of the language (empty: the system's).
@@ -46,13 +47,22 @@ struct Plan
 
     // True when a result is to be written somewhere.
     bool writes() const { return !dryRun && output != Output::None; }
+    // True when the report goes to standard output (the rows then go to
+    // standard error).
+    bool reportsToStandardOutput() const;
     Format formatOf(const QString &transcript) const;
 };
 
-// "-" names standard input as a transcript, standard output as --output.
+// "-" names standard input as a transcript, standard output as --output
+// and --report.
 inline bool isStandardStream(const QString &name)
 {
     return name == u"-";
+}
+
+inline bool Plan::reportsToStandardOutput() const
+{
+    return isStandardStream(report);
 }
 
 enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };

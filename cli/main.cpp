@@ -246,7 +246,9 @@ int main(int argc, char *argv[])
     }
     if (!plan->report.isEmpty()) {
         try {
-            report.write(fullName(plan->report));
+            // The writer takes standard output by this name, as it does a
+            // transcript's output.
+            report.write(plan->reportsToStandardOutput() ? QStringLiteral("/dev/stdout") : fullName(plan->report));
         } catch (...) {
             print(stderr, QStringLiteral("velkaro-cli: %1\n").arg(failureText(std::current_exception())));
             return Failure;

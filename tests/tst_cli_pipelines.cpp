@@ -47,6 +47,7 @@ private Q_SLOTS:
     void previews_data();
     void previews();
     void diffAsDiffPrintsIt();
+    void reportToStandardOutput();
     void oneFailingFileOfSeveral();
     void nistRefusals_data();
     void nistRefusals();
@@ -294,6 +295,23 @@ void TestCliPipelines::diffAsDiffPrintsIt()
     QCOMPARE(ours.out, reference.out);
 }
 
+void TestCliPipelines::reportToStandardOutput()
+{
+    m_dir->write(u"t.ctm"_s, "f 1 0.5 0.2 utrecht 0.9\nf 1 0.7 0.2 en 0.8\n");
+    // No system dictionary: whether an entry is risky must not depend on the machine.
+    m_dir->write(u"dict.txt"_s, "en\n");
+    const Run done = velkaroCli({u"-w"_s, m_words, u"--dictionary"_s, u"dict.txt"_s, u"--dry-run"_s, u"--report"_s,
+                                 u"-"_s, u"t.ctm"_s},
+                                workingIn(m_dir->path()));
+    QCOMPARE(done.exitCode, 0);
+    QCOMPARE(done.err, rows({2, 2, 6, 1, 1}));
+    QCOMPARE(done.out, QByteArray("{\"transcripts\": [{\"transcript\": \"t.ctm\", \"rows\": [2, 2, 6, 1, 1], \"entries\": [\n"
+                                  "  {\"entry\": \"Utrecht\", \"name\": false, \"hits\": 1, \"risky\": false, \"why\": [], "
+                                  "\"lines\": [{\"line\": 1, \"old\": \"utrecht\", \"new\": \"Utrecht\"}]}]}],\n"
+                                  "\"leftOut\": []}\n"));
+    QVERIFY(!QFileInfo::exists(m_dir->path(u"-"_s)));
+}
+
 void TestCliPipelines::oneFailingFileOfSeveral()
 {
     m_dir->write(u"a.ctm"_s, "f 1 0 1 utrecht 1\n");
@@ -375,6 +393,14 @@ void TestCliPipelines::usageErrors_data()
     QTest::addRow("--diff and --output - on one stream")
         << QStringList{u"-w"_s, u"l"_s, u"--diff"_s, u"-o"_s, u"-"_s, u"t.ctm"_s}
         << QByteArray("--diff and --output - cannot share standard output");
+    QTest::addRow("--report - and --output - on one stream")
+        << QStringList{u"-w"_s, u"l"_s, u"--report"_s, u"-"_s, u"-o"_s, u"-"_s, u"t.ctm"_s}
+        << QByteArray("--report - and the processed transcript cannot share standard output");
+    QTest::addRow("--report - and a filter on one stream") << QStringList{u"-w"_s, u"l"_s, u"--report"_s, u"-"_s, u"-"_s}
+                                                           << QByteArray("--report - and the processed transcript cannot share standard output");
+    QTest::addRow("--report - and --diff on one stream")
+        << QStringList{u"-w"_s, u"l"_s, u"--report"_s, u"-"_s, u"--diff"_s, u"t.ctm"_s}
+        << QByteArray("--diff and --report - cannot share standard output");
     QTest::addRow("an unknown format") << QStringList{u"-w"_s, u"l"_s, u"--format"_s, u"doc"_s, u"-o"_s, u"x"_s, u"t"_s}
                                        << QByteArray("unknown format \"doc\" (ctm, stm, srt or vtt)");
     QTest::addRow("standard input and a file, no output") << QStringList{u"-w"_s, u"l"_s, u"-"_s, u"t.ctm"_s}
