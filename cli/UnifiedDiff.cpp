@@ -17,6 +17,43 @@ QByteArray range(qsizetype start, qsizetype length)
     return text;
 }
 
+// A header's file name as diff -u writes it: as it is, unless it holds a
+// space, a quote, a backslash, a control character or a byte beyond ASCII;
+// then in double quotes with C's escapes (octal for the bytes that have
+// none), so that a name with a line break cannot end the header and patch
+// reads back exactly the name.
+QByteArray headerName(QByteArrayView name)
+{
+    // (DEL stays as it is: GNU diff leaves it so.)
+    const auto plain = [](char c) { return uchar(c) > 0x20 && uchar(c) <= 0x7f && c != '"' && c != '\\'; };
+    if (std::all_of(name.begin(), name.end(), plain))
+        return name.toByteArray();
+    QByteArray quoted = "\"";
+    for (const char c : name) {
+        switch (c) {
+        case '\a': quoted += "\\a"; break;
+        case '\b': quoted += "\\b"; break;
+        case '\t': quoted += "\\t"; break;
+        case '\n': quoted += "\\n"; break;
+        case '\v': quoted += "\\v"; break;
+        case '\f': quoted += "\\f"; break;
+        case '\r': quoted += "\\r"; break;
+        case '"': quoted += "\\\""; break;
+        case '\\': quoted += "\\\\"; break;
+        default:
+            if (plain(c) || c == ' ') {
+                quoted += c;
+            } else {
+                const uchar u = uchar(c);
+                const char octal[] = {'\\', char('0' + (u >> 6)), char('0' + ((u >> 3) & 7)), char('0' + (u & 7))};
+                quoted.append(octal, sizeof octal);
+            }
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
 } // namespace
 
 std::vector<ChangedLine> changedLines(const Changes &changes, const std::function<QByteArrayView(qsizetype)> &now)
@@ -44,7 +81,7 @@ QByteArray unifiedDiff(const QString &name, qsizetype lineCount, const std::func
     if (changed.empty())
         return out;
     const QByteArray label = FileNames::encodeName(name);
-    out += "--- a/" + label + "\n+++ b/" + label + '\n';
+    out += "--- " + headerName("a/" + label) + "\n+++ " + headerName("b/" + label) + '\n';
     auto addLine = [&](char mark, qsizetype line, QByteArrayView text) {
         out += mark;
         out += text;

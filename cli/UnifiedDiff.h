@@ -22,7 +22,8 @@ struct ChangedLine
 std::vector<ChangedLine> changedLines(const Changes &changes, const std::function<QByteArrayView(qsizetype)> &now);
 
 // The changes as `diff -u` prints them between the text before and after:
-// "--- a/NAME" and "+++ b/NAME", then hunks "@@ -l,n +l,n @@" with three
+// "--- a/NAME" and "+++ b/NAME" (quoted as GNU diff quotes a file's name),
+// then hunks "@@ -l,n +l,n @@" with three
 // lines of context, two changes sharing a hunk when at most six unchanged
 // lines lie between them, and the lines of a run of changes first as they
 // were ("-"), then as they are ("+"). Nothing when nothing changed.

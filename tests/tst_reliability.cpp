@@ -423,6 +423,9 @@ void TestReliability::diffMatchesGnuDiff_data()
                             "one\ntwo\nthree\nfour\n\n3\n00:00:05,000 --> 00:00:06,000\n";
     QTest::addRow("subtitle, no final break, change at the end") << u"t.srt"_s << cues + "to utrecht";
     QTest::addRow("subtitle, no final break, change elsewhere") << u"t.srt"_s << cues + "the end";
+    // Quoted in the headers, with C's escapes: a line break must not end one.
+    QTest::addRow("a name with a space, a line break, a quote, a backslash and an accent")
+        << u"my \n\"caf\u00e9\"\\.ctm"_s << "a 1 0 1 utrecht 1\n" + ten;
 }
 
 void TestReliability::diffMatchesGnuDiff()
@@ -436,11 +439,20 @@ void TestReliability::diffMatchesGnuDiff()
     const Run run = cli(path(), call);
     QCOMPARE(run.exitCode, 0);
 
+    // GNU diff on files by those names, so that it names them as it would any
+    // file; the times after the names left out.
+    write(u"a/"_s + name, text);
+    write(u"b/"_s + name, TempFolder::read(path(out)));
     QProcess diff;
     diff.setWorkingDirectory(path());
-    diff.start(u"diff"_s, {u"-u"_s, u"--label"_s, u"a/"_s + name, u"--label"_s, u"b/"_s + name, name, out});
-    const Run gnu = finish(diff, -1);
+    diff.start(u"diff"_s, {u"-u"_s, u"a/"_s + name, u"b/"_s + name});
+    Run gnu = finish(diff, -1);
     QVERIFY2(gnu.exitCode == 0 || gnu.exitCode == 1, gnu.err.constData());
+    QList<QByteArray> lines = gnu.out.split('\n');
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, lines.size()); ++i)
+        lines[i].truncate(lines[i].lastIndexOf('\t'));
+    if (gnu.exitCode == 1)
+        gnu.out = lines.join('\n');
     QCOMPARE(run.out, gnu.out);
 }
 
