@@ -127,22 +127,16 @@ inline void Capitaliser::timedWord(WordSource &words, const WordSource::Timing *
     }
 }
 
-inline void Capitaliser::fetchKnownAhead(WordSource &words, qsizetype position, qsizetype held)
-{
-    if (position >= held)
-        return;
-    const qint32 id = spellingIfAny(words, position);
-    if (id >= 0 && size_t(id) < m_known.size())
-        __builtin_prefetch(&m_known[size_t(id)]);
-}
-
 void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizetype held)
 {
     m_startsHere.assign(size_t(held), 0);
     if (size_t(words.spellingCount()) > m_known.size())
         growTo(words.spellingCount());
-    // Where the source keeps its times as a table, a word's are read there.
+    // Where the source keeps its times and spellings as tables, a word's
+    // are read there.
     const WordSource::Timing *const timing = words.timings();
+    const qint32 *const ids = words.spellings();
+    auto idAt = [&](qsizetype position) { return ids ? ids[position] : spellingIfAny(words, position); };
     auto fill = [&](qsizetype position, qint32 id, SentenceStarts::Word *word) {
         timedWord(words, timing, position, id, word);
     };
@@ -153,7 +147,7 @@ void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizet
     };
     auto wordFrom = [&](qsizetype position, qint32 *id) {
         for (; position < held; ++position) {
-            if ((*id = spellingIfAny(words, position)) != WordSource::noWord)
+            if ((*id = idAt(position)) != WordSource::noWord)
                 break;
         }
         return position;
@@ -172,7 +166,7 @@ void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizet
     bool hasBefore = false;
     qsizetype earlier = from - 1;
     qint32 earlierId = WordSource::noWord;
-    while (earlier >= 0 && (earlierId = spellingIfAny(words, earlier)) == WordSource::noWord)
+    while (earlier >= 0 && (earlierId = idAt(earlier)) == WordSource::noWord)
         --earlier;
     if (earlier >= 0) {
         fill(earlier, earlierId, before);
@@ -188,11 +182,15 @@ void Capitaliser::decideSentenceStarts(WordSource &words, qsizetype from, qsizet
         // the word after it.
         if (k + 1 >= held && moreToCome)
             return;
-        // (Only from a source that numbered its words as it read them:
-        // another may number a spelling when first asked, and asking ahead
-        // would change the order.)
-        if (timing)
-            fetchKnownAhead(words, k + knownLookAhead, held);
+        // The Known record of the word some way on is asked of the memory
+        // now, so that it is in cache when that word's turn comes: the
+        // records are read a word each, in no order, from a table that
+        // outgrows the cache. (Only from a source that numbered its words
+        // as it read them: another may number a spelling when first asked,
+        // and asking ahead would change the order. The spellings met so far
+        // all have a record: growTo above.)
+        if (ids && k + knownLookAhead < held && ids[k + knownLookAhead] >= 0)
+            __builtin_prefetch(m_known.data() + ids[k + knownLookAhead]);
         qint32 nextId = WordSource::noWord;
         const qsizetype next = wordFrom(k + 1, &nextId);
         bool hasAfter = false;

@@ -97,12 +97,7 @@ private:
     // where the source has that table (see WordSource::timings).
     void timedWord(WordSource &words, const WordSource::Timing *timing, qsizetype position, qint32 id,
                    SentenceStarts::Word *word);
-    // Asks the memory for the Known record of the word at `position` (if
-    // held), so that it is in cache when that word's turn comes: deciding
-    // sentence starts reads a record a word, in no order, from a table that
-    // outgrows the cache, and that read was a third of the decision's time
-    // (16 words on: 3 % off a 1,000,000-line run with a model).
-    void fetchKnownAhead(WordSource &words, qsizetype position, qsizetype held);
+    // How far ahead deciding sentence starts asks for a word's Known record.
     static constexpr qsizetype knownLookAhead = 16;
     // Whether a sentence starts, for every word at a position from `from`
     // on (m_startsHere), but for the piece's last while more is to come.

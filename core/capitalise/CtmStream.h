@@ -82,6 +82,7 @@ private:
     qsizetype count() const override { return qsizetype(m_lines.size()); }
     bool moreToCome() const override { return !m_reader->atEnd(); }
     qint32 spelling(qsizetype position) override { return m_words[size_t(position)]; }
+    const qint32 *spellings() const override { return m_words.data(); }
     QByteArrayView spellingText(qint32 id) const override { return m_spellings.utf8(id); }
     qsizetype spellingCount() const override { return m_spellings.count(); }
     bool sameRun(qsizetype a, qsizetype b) override;

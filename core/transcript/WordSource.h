@@ -42,6 +42,10 @@ public:
     // there and what they wrote before stays written.
     static constexpr qint32 noWord = -1;
     virtual qint32 spelling(qsizetype position) = 0;
+    // The same for every held position at once, where the source numbered
+    // them all as it read (a streamed CTM): deciding sentence starts then
+    // reads them with no call. Null: ask spelling().
+    virtual const qint32 *spellings() const { return nullptr; }
     // Spelling `id` as UTF-8, and how many spellings there are so far.
     virtual QByteArrayView spellingText(qint32 id) const = 0;
     virtual qsizetype spellingCount() const = 0;
