@@ -120,8 +120,17 @@ Q_ALWAYS_INLINE bool LineFields::scan(QByteArrayView line, Scanned *fields, bool
             if (startsWithMark(line.sliced(qCountTrailingZeroBits(highStarts))))
                 return false;
         }
-        if (kept)
-            *kept = masks;
+        if (kept) {
+            // Field by field from the registers: copied whole, the masks
+            // were read back from the stack in 16-byte halves just after
+            // their 8-byte stores, which the processor cannot forward, and
+            // that wait was near half of finding a line's word.
+            kept->blank = blank;
+            kept->high = high;
+            kept->nul = nul;
+            kept->quote = quote;
+            kept->separator = masks.separator;
+        }
         fields->m_masks = true;
         fields->m_base = line.data();
         fields->m_starts = starts & taken;

@@ -30,10 +30,11 @@ QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool read
             form->known = fields.classified();
         if (!head)
             return fields[4];
-        QByteArrayView five[5];
-        fields.first(5, five);
-        head->file = five[0];
-        head->channel = five[1];
+        // Each field straight from the scan, not through an array: written
+        // to the stack and read back whole at once, the views waited on
+        // stores the processor could not forward.
+        head->file = fields[0];
+        head->channel = fields[1];
         // Where the 8 bytes from a time's start lie within the 64 that may
         // be read, they are read at once.
         auto time = [&](QByteArrayView field, double *value) {
@@ -42,9 +43,9 @@ QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool read
                 return true;
             return seconds(field, value);
         };
-        head->timed = time(five[2], &head->start) && time(five[3], &head->duration);
+        head->timed = time(fields[2], &head->start) && time(fields[3], &head->duration);
         head->known = true;
-        return five[4];
+        return fields[4];
     }
     if (head)
         *head = Head();
