@@ -1,11 +1,14 @@
 #include "CtmLine.h"
 #include "LineFields.h"
+#include "SpellingTable.h"
 #include "VelkaroError.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +31,7 @@ private Q_SLOTS:
     void byteFastPathsAgreeWithSplit();
     void byteFastPathsAgreeOnRandomLines();
     void markAtStartAsQtDecodesIt();
+    void lastBytesAsMemcpyGivesThem();
     void spliceWritesWhatRebuildWrites_data();
     void spliceWritesWhatRebuildWrites();
     void spliceWritesWhatRebuildWritesOnRandomLines();
@@ -262,6 +266,26 @@ void TestLineFields::byteFastPathsAgreeOnRandomLines()
 // Whether a field starts with a non-spacing mark decides its quoting and
 // whether a line can be spliced; it must be what decoding the bytes with Qt
 // says, for every character and for bytes that are no UTF-8.
+void TestLineFields::lastBytesAsMemcpyGivesThem()
+{
+    // Every length a word's tail may have, any byte values (high ones too),
+    // at the very end of a buffer, so that a read past the n bytes would be
+    // past the buffer as well (and caught by the sanitizers).
+    QRandomGenerator random(7);
+    for (int round = 0; round < 200; ++round) {
+        for (qsizetype n = 1; n <= 7; ++n) {
+            std::string bytes(size_t(n), '\0');
+            for (char &c : bytes)
+                c = char(random.bounded(256));
+            const std::unique_ptr<char[]> exact(new char[size_t(n)]);
+            std::memcpy(exact.get(), bytes.data(), size_t(n));
+            quint64 expected = 0;
+            std::memcpy(&expected, exact.get(), size_t(n));
+            QCOMPARE(SpellingTable::lastBytes(exact.get(), n), expected);
+        }
+    }
+}
+
 void TestLineFields::markAtStartAsQtDecodesIt()
 {
     auto byQt = [](const QByteArray &utf8) {

@@ -30,6 +30,11 @@ public:
     // as calls they cost some 15 instructions a word.)
     qint32 intern(QByteArrayView utf8, quint64 hash);
     static quint64 hash(QByteArrayView utf8);
+    // Bytes 0 .. n - 1 (1 <= n <= 7) as the low bytes of a number, as
+    // memcpy into a zeroed one gives them, but read straight from p: copied
+    // into a number in memory and read back whole, they waited on stores
+    // the processor cannot forward (a tenth of taking in a line's word).
+    static quint64 lastBytes(const char *p, qsizetype n);
     // The number of the spelling, or -1 when the table has not met it.
     qint32 find(QByteArrayView utf8) const;
     void prefetch(quint64 hash) const
@@ -110,12 +115,26 @@ inline quint64 SpellingTable::hash(QByteArrayView utf8)
         n -= 8;
     }
     if (n) {
-        quint64 w = 0;
-        std::memcpy(&w, p, size_t(n));
+        const quint64 w = lastBytes(p, n);
         h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
         h ^= h >> 29;
     }
     return h * 0x9E3779B97F4A7C15ull;
+}
+
+inline quint64 SpellingTable::lastBytes(const char *p, qsizetype n)
+{
+    // Two loads that may overlap, each within the n bytes: the bytes they
+    // share are the same in both, so or-ing them is exact.
+    const auto load = [p](qsizetype at, auto word) {
+        std::memcpy(&word, p + at, sizeof word);
+        return quint64(word);
+    };
+    if (n >= 4)
+        return load(0, quint32()) | load(n - 4, quint32()) << (8 * (n - 4));
+    if (n >= 2)
+        return load(0, quint16()) | load(n - 2, quint16()) << (8 * (n - 2));
+    return uchar(p[0]);
 }
 
 template<typename Word>
@@ -182,10 +201,14 @@ void SpellingTable::internInBatches(qsizetype count, WordOf wordOf, Numbered num
         };
         try {
             for (; ready < size; ++ready) {
-                words[ready] = wordOf(first + ready, &decoded[ready]);
-                if (!words[ready])
+                // Hashed from the word as returned, not as stored in the
+                // batch: read back at once from there, it waited on stores
+                // the processor cannot forward.
+                const std::optional<QByteArrayView> word = wordOf(first + ready, &decoded[ready]);
+                words[ready] = word;
+                if (!word)
                     continue;
-                hashes[ready] = hash(*words[ready]);
+                hashes[ready] = hash(*word);
                 prefetch(hashes[ready]);
             }
         } catch (...) {
