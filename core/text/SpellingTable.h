@@ -201,14 +201,19 @@ void SpellingTable::internInBatches(qsizetype count, WordOf wordOf, Numbered num
         };
         try {
             for (; ready < size; ++ready) {
-                // Hashed from the word as returned, not as stored in the
-                // batch: read back at once from there, it waited on stores
-                // the processor cannot forward.
                 const std::optional<QByteArrayView> word = wordOf(first + ready, &decoded[ready]);
-                words[ready] = word;
-                if (!word)
+                if (!word) {
+                    words[ready].reset();
                     continue;
-                hashes[ready] = hash(*word);
+                }
+                // Kept and hashed by its two parts, one at a time: copied
+                // whole, the word was read back in one 16-byte load just
+                // after its two 8-byte stores, which the processor cannot
+                // forward.
+                const char *const bytes = word->data();
+                const qsizetype size = word->size();
+                words[ready].emplace(bytes, size);
+                hashes[ready] = hash(QByteArrayView(bytes, size));
                 prefetch(hashes[ready]);
             }
         } catch (...) {
