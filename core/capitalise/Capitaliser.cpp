@@ -14,6 +14,13 @@ Capitaliser::Capitaliser(const SortedWordList &spellings, Lookup lookup, const N
 {
 }
 
+void Capitaliser::reserve(qsizetype spellings)
+{
+    m_known.reserve(size_t(spellings));
+    m_entrySpelling.reserve(size_t(spellings));
+    m_nameStarts.reserve(size_t(spellings));
+}
+
 void Capitaliser::growTo(qsizetype spellingCount)
 {
     m_known.resize(size_t(spellingCount));

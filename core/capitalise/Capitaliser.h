@@ -61,6 +61,11 @@ public:
     // A failure of the source is raised; what was written before stays.
     qsizetype capitalise(WordSource &words, qsizetype from = 0);
 
+    // Room for the records of `spellings` spellings of the source, so that
+    // they are not moved each time its spellings outgrow them (a streamed
+    // file's grow a piece at a time).
+    void reserve(qsizetype spellings);
+
     // Capitals at sentence starts too, as `rule` decides; the rule must
     // outlive this.
     void setSentenceStarts(const SentenceStarts *rule) { m_sentenceStarts = rule; }

@@ -299,6 +299,7 @@ CtmStream::Outcome CtmStream::run(const QString &input, const QString &output, T
     // Created before the reading only to have it ready.
     openOutput(output, format, inputSize);
     m_spellings.reserve(m_reader->expectedSpellings());
+    m_capitaliser.reserve(m_reader->expectedSpellings());
 
     bool anyLine = false;
     try {
