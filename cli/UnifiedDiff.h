@@ -23,10 +23,10 @@ std::vector<ChangedLine> changedLines(const Changes &changes, const std::functio
 
 // The changes as `diff -u` prints them between the text before and after:
 // "--- a/NAME" and "+++ b/NAME" (quoted as GNU diff quotes a file's name),
-// then hunks "@@ -l,n +l,n @@" with three
-// lines of context, two changes sharing a hunk when at most six unchanged
-// lines lie between them, and the lines of a run of changes first as they
-// were ("-"), then as they are ("+"). Nothing when nothing changed.
+// then hunks "@@ -l,n +l,n @@" with three lines of context, two changes
+// sharing a hunk when at most six unchanged lines lie between them, and the
+// lines of a run of changes first as they were ("-"), then as they are
+// ("+"). Nothing when nothing changed.
 //
 // `changed` is in line order and holds the lines that differ, the last
 // line also when only its line break came or went; `now(i)` is line i as it
