@@ -77,27 +77,6 @@ public:
         // Whether the scan classified the line into masks (see scan()).
         bool classified() const { return m_masks; }
 
-        // Fields 0 to n - 1 (n <= count()) into `out`, in one pass over the
-        // masks rather than one a field.
-        void first(int n, QByteArrayView *out) const
-        {
-            Q_ASSERT(n >= 0 && n <= m_count);
-            if (!m_masks) {
-                for (int i = 0; i < n; ++i)
-                    out[i] = QByteArrayView(m_data[i], m_size[i]);
-                return;
-            }
-            quint64 starts = m_starts;
-            quint64 ends = m_ends;
-            for (int i = 0; i < n; ++i) {
-                const int start = qCountTrailingZeroBits(starts);
-                const int end = ends ? int(qCountTrailingZeroBits(ends)) : 64;
-                out[i] = QByteArrayView(m_base + start, end - start);
-                starts &= starts - 1;
-                ends &= ends - 1;
-            }
-        }
-
     private:
         friend class LineFields;
         int m_count = 0;
