@@ -19,7 +19,6 @@ QLocale collationLocale()
     return locale;
 }
 
-
 // Base letters of U+00C0..U+017F (Latin-1 and Latin Extended-A), lower case;
 // two letters for the ligatures and ß. Empty where there is no plain letter.
 const char *const latinBase[] = {
@@ -99,8 +98,6 @@ int comparePlainWords(QStringView a, QStringView b)
 
 namespace WordComparison {
 
-// One a thread: velkaro-cli's workers compare at once, and a QCollator
-// sets itself up lazily on its first comparison.
 bool plainWordsInByteOrder(const QLocale &locale)
 {
     // The languages whose collation is ICU's root order, untailored (their
@@ -132,6 +129,8 @@ QCollator collatorFor(const QLocale &locale)
     return collator;
 }
 
+// One a thread: velkaro-cli's workers compare at once, and a QCollator
+// sets itself up lazily on its first comparison.
 const QCollator &collator()
 {
     static thread_local const QCollator instance = collatorFor(collationLocale());
