@@ -182,14 +182,21 @@ void checkFastPaths(const QByteArray &utf8)
     if (LineFields::scan<LineFields::wordFields>(utf8, &word)) {
         QVERIFY2(word.count() == std::min<qsizetype>(full.count(), LineFields::wordFields),
                  utf8.toPercentEncoding().constData());
-        for (int i = 0; i < word.count(); ++i)
+        // Field by field and walked in turn alike.
+        LineFields::Scanned::InTurn inTurn = word.inTurn();
+        for (int i = 0; i < word.count(); ++i) {
             QCOMPARE(QString::fromUtf8(word[i]), full.at(i).toString());
+            QCOMPARE(QString::fromUtf8(inTurn.next()), full.at(i).toString());
+        }
     }
     LineFields::Scanned fields;
     if (LineFields::scan(utf8, &fields)) {
         QCOMPARE(fields.count(), full.count());
-        for (int i = 0; i < fields.count(); ++i)
+        LineFields::Scanned::InTurn inTurn = fields.inTurn();
+        for (int i = 0; i < fields.count(); ++i) {
             QCOMPARE(QString::fromUtf8(fields[i]), full.at(i).toString());
+            QCOMPARE(QString::fromUtf8(inTurn.next()), full.at(i).toString());
+        }
     }
 }
 

@@ -77,6 +77,42 @@ public:
         // Whether the scan classified the line into masks (see scan()).
         bool classified() const { return m_masks; }
 
+        // The fields one after another from the first: each a step on from
+        // the one before, where operator[] counts bits from the first field
+        // every time (a line's head read that way cost some 40 instructions
+        // a line more).
+        class InTurn
+        {
+        public:
+            QByteArrayView next()
+            {
+                if (!m_fields.m_masks) {
+                    const int i = m_index++;
+                    return QByteArrayView(m_fields.m_data[i], m_fields.m_size[i]);
+                }
+                const int start = qCountTrailingZeroBits(m_starts);
+                const int end = m_ends ? int(qCountTrailingZeroBits(m_ends)) : 64;
+                m_starts &= m_starts - 1;
+                m_ends &= m_ends - 1;
+                return QByteArrayView(m_fields.m_base + start, end - start);
+            }
+
+        private:
+            friend class Scanned;
+            explicit InTurn(const Scanned &fields)
+                : m_fields(fields)
+                , m_starts(fields.m_starts)
+                , m_ends(fields.m_ends)
+            {
+            }
+            const Scanned &m_fields;
+            quint64 m_starts;
+            quint64 m_ends;
+            int m_index = 0;
+        };
+        // Walks the first count() fields; not beyond.
+        InTurn inTurn() const { return InTurn(*this); }
+
     private:
         friend class LineFields;
         int m_count = 0;

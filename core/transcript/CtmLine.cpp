@@ -33,8 +33,12 @@ QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool read
         // Each field straight from the scan, not through an array: written
         // to the stack and read back whole at once, the views waited on
         // stores the processor could not forward.
-        head->file = fields[0];
-        head->channel = fields[1];
+        LineFields::Scanned::InTurn inTurn = fields.inTurn();
+        head->file = inTurn.next();
+        head->channel = inTurn.next();
+        const QByteArrayView start = inTurn.next();
+        const QByteArrayView duration = inTurn.next();
+        const QByteArrayView word = inTurn.next();
         // Where the 8 bytes from a time's start lie within the 64 that may
         // be read, they are read at once.
         auto time = [&](QByteArrayView field, double *value) {
@@ -43,9 +47,9 @@ QByteArrayView CtmLine::word(QByteArrayView line, QByteArray *decoded, bool read
                 return true;
             return seconds(field, value);
         };
-        head->timed = time(fields[2], &head->start) && time(fields[3], &head->duration);
+        head->timed = time(start, &head->start) && time(duration, &head->duration);
         head->known = true;
-        return fields[4];
+        return word;
     }
     if (head)
         *head = Head();
