@@ -423,9 +423,12 @@ void SentenceStarts::markKnownWords()
 
 SentenceStarts::Entry SentenceStarts::entryOf(QByteArrayView word) const
 {
+    // The pause rule knows no word: nothing to hash.
+    if (m_knownBits.empty())
+        return Entry{-1};
     const std::uint64_t key = wordKey(word);
     const size_t bit = knownBit(key) & m_knownBitMask;
-    if (m_knownBits.empty() || !((m_knownBits[bit / 64] >> (bit % 64)) & 1))
+    if (!((m_knownBits[bit / 64] >> (bit % 64)) & 1))
         return Entry{-1};
     const WordRecord *const record = m_words.find(key);
     return Entry{record ? std::int32_t(record - m_words.cells.data()) : -1};
