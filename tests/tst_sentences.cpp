@@ -229,7 +229,8 @@ void TestSentences::malformedModel_data()
     QTest::addColumn<QString>("problem");
 
     QTest::addRow("not a model at all") << QByteArray("hello\n") << u"line 1 should say"_s;
-    QTest::addRow("empty") << QByteArray() << u"line 0 should say"_s;
+    QTest::addRow("empty: its one line, empty") << QByteArray() << u"line 1 should say"_s;
+    QTest::addRow("comments only") << QByteArray("# a\n\n# b\n") << u"line 3 should say"_s;
     QTest::addRow("a word for a number")
         << QByteArray("velkaro-sentence-model 1\nthreshold 0\nprior high\n") << u"line 3 holds \"high\""_s;
     QTest::addRow("an unknown line")
@@ -242,6 +243,8 @@ void TestSentences::malformedModel_data()
                                   << u"line 2 should list the bins' edges in rising order"_s;
     QTest::addRow("fewer weights than bins")
         << QByteArray("velkaro-sentence-model 1\nbins 0 1\nbin-weights 0\n") << u"line 3 ends without"_s;
+    QTest::addRow("a line that is not UTF-8, after CR LF breaks")
+        << QByteArray("velkaro-sentence-model 1\r\n\r\nword caf\xE9 1\n") << u"line 3 is not UTF-8 text"_s;
     QTest::addRow("an infinite weight")
         << QByteArray("velkaro-sentence-model 1\nbins 0\nbin-weights 0\nword so inf\n") << u"line 4 holds \"inf\""_s;
 }

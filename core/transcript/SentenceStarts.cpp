@@ -146,6 +146,28 @@ const SentenceModel::Kind *featureKind(QByteArrayView name)
     return nullptr;
 }
 
+// The number (from 1) of the first line of the file that is not well-formed
+// UTF-8, its lines cut as TextLines cuts them; 0 if there is none.
+qsizetype lineNotUtf8(const QString &fileName)
+{
+    const std::shared_ptr<BulkMemory::Block> bytes = TextFile::readBytes(fileName);
+    const QByteArrayView all(bytes->data(), qsizetype(bytes->size()));
+    qsizetype number = 1;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= all.size(); ++i) {
+        if (i < all.size() && all[i] != '\n' && all[i] != '\r')
+            continue;
+        if (!all.sliced(start, i - start).isValidUtf8())
+            return number;
+        // CR LF is one break.
+        if (i + 1 < all.size() && all[i] == '\r' && all[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+        ++number;
+    }
+    return 0;
+}
+
 // Reads a model file from its bytes, as the lines of a QString would be read
 // (trimmed, split at spaces, numbers as QStringView::toDouble reads them),
 // with no string made for a line in the usual case: a model holds tens of
@@ -158,13 +180,6 @@ template<typename OnPairLines, typename OnFeature>
 void readModel(const QString &fileName, SentenceModel &model, OnPairLines &&pairLines, OnFeature &&feature)
 {
     using Kind = SentenceModel::Kind;
-    const TextLines text = TextFile::read(fileName);
-    qsizetype pairs = 0;
-    for (qsizetype i = 0; i < text.count(); ++i) {
-        const QByteArrayView line = text.utf8At(i);
-        pairs += line.startsWith("next-pair") || line.startsWith("previous-pair");
-    }
-    pairLines(pairs);
     qsizetype lineNumber = 0;
     auto bad = [&](const QString &why) {
         return VelkaroError(QStringLiteral("\"%1\" is not a sentence-start model: line %2 %3")
@@ -172,6 +187,22 @@ void readModel(const QString &fileName, SentenceModel &model, OnPairLines &&pair
                                 .arg(lineNumber)
                                 .arg(why));
     };
+    TextLines text;
+    try {
+        text = TextFile::read(fileName);
+    } catch (const VelkaroError &error) {
+        // A model is UTF-8 text: the line that is not, named as any other
+        // fault of a model, rather than the word lists' decoding message.
+        if (error.message() != noMappingMessage() || (lineNumber = lineNotUtf8(fileName)) == 0)
+            throw;
+        throw bad(QStringLiteral("is not UTF-8 text"));
+    }
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i < text.count(); ++i) {
+        const QByteArrayView line = text.utf8At(i);
+        pairs += line.startsWith("next-pair") || line.startsWith("previous-pair");
+    }
+    pairLines(pairs);
     auto toNumber = [&](QByteArrayView field) {
         double v = 0;
         if (CtmLine::plainDecimal(field, &v))
@@ -254,6 +285,8 @@ void readModel(const QString &fileName, SentenceModel &model, OnPairLines &&pair
             throw bad(QStringLiteral("starts with \"%1\", which a model does not hold").arg(decodeUtf8(name)));
         }
     }
+    // Lines count from 1: an empty file's first line is empty.
+    lineNumber = std::max<qsizetype>(lineNumber, 1);
     if (!sawFormat)
         throw bad(QStringLiteral("should say \"%1\"").arg(QLatin1StringView(formatLine)));
     if (!sawBins || !sawWeights || model.binEdges.size() != model.binWeights.size())
