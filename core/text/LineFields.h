@@ -79,7 +79,7 @@ public:
 
         // The fields one after another from the first: each a step on from
         // the one before, where operator[] counts bits from the first field
-        // every time (a line's head read that way cost some 40 instructions
+        // every time (a line's head read that way cost some 20 instructions
         // a line more).
         class InTurn
         {
