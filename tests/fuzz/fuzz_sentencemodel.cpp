@@ -22,7 +22,8 @@ namespace {
 // (the file cannot be read).
 bool isModelMessage(const QString &message, const QString &file)
 {
-    const QString ours = QStringLiteral("\"") + QFileInfo(file).absoluteFilePath() + QStringLiteral("\" is not a sentence-start model: line ");
+    const QString ours = QStringLiteral("\"") + QFileInfo(file).absoluteFilePath()
+        + QStringLiteral("\" is not a sentence-start model: line ");
     static const QRegularExpression lineAndWhy(QStringLiteral("\\A[1-9][0-9]* \\S"));
     if (message.startsWith(ours))
         return lineAndWhy.match(QStringView(message).sliced(ours.size())).hasMatch();
