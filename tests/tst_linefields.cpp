@@ -270,9 +270,6 @@ void TestLineFields::byteFastPathsAgreeOnRandomLines()
     }
 }
 
-// Whether a field starts with a non-spacing mark decides its quoting and
-// whether a line can be spliced; it must be what decoding the bytes with Qt
-// says, for every character and for bytes that are no UTF-8.
 void TestLineFields::lastBytesAsMemcpyGivesThem()
 {
     // Every length a word's tail may have, any byte values (high ones too),
@@ -281,11 +278,9 @@ void TestLineFields::lastBytesAsMemcpyGivesThem()
     QRandomGenerator random(7);
     for (int round = 0; round < 200; ++round) {
         for (qsizetype n = 1; n <= 7; ++n) {
-            std::string bytes(size_t(n), '\0');
-            for (char &c : bytes)
-                c = char(random.bounded(256));
             const std::unique_ptr<char[]> exact(new char[size_t(n)]);
-            std::memcpy(exact.get(), bytes.data(), size_t(n));
+            for (qsizetype i = 0; i < n; ++i)
+                exact[size_t(i)] = char(random.bounded(256));
             quint64 expected = 0;
             std::memcpy(&expected, exact.get(), size_t(n));
             QCOMPARE(SpellingTable::lastBytes(exact.get(), n), expected);
@@ -293,6 +288,9 @@ void TestLineFields::lastBytesAsMemcpyGivesThem()
     }
 }
 
+// Whether a field starts with a non-spacing mark decides its quoting and
+// whether a line can be spliced; it must be what decoding the bytes with Qt
+// says, for every character and for bytes that are no UTF-8.
 void TestLineFields::markAtStartAsQtDecodesIt()
 {
     auto byQt = [](const QByteArray &utf8) {
