@@ -553,7 +553,8 @@ def measure_floor(args, shape, lines=1_000_000):
         print(f"{name:>12} | {median[name]:>6.3f}s | {cpu[name]:>6.3f}s {cpu[name] / cpu['floor']:>6.2f}")
     print(f"(ratio = CPU time / the floor's) lines that differ: {len(differing):,}, "
           f"{len(unexplained):,} of them not for a non-ASCII word")
-    if unexplained or not same_length:
+    ok = not unexplained and same_length
+    if not ok:
         differences.append(f"floor, {shape} shape")
     if shutil.which("valgrind"):
         totals = {name: (callgrind_total(cmd), callgrind_total(cmd[:-1] + [first] if name == "velkaro"
@@ -566,9 +567,12 @@ def measure_floor(args, shape, lines=1_000_000):
                   f"{(total - fixed) / (lines - 1):>11.0f}")
         ratio = (totals["velkaro"][0] - totals["velkaro"][1]) / (totals["floor"][0] - totals["floor"][1])
         print(f"(a line more: (total - one-line file) / (lines - 1); velkaro-cli's is {ratio:.2f} x the floor's)")
+        # Instruction counts do not move with the machine's load, unlike the
+        # CPU ratio above: this is the one to hold to.
+        ok = target(f"{shape}: instructions a line more <= 2 x the floor's (aim 1.5)", ratio, 2) and ok
     else:
         print("(valgrind is not installed: no instruction counts)")
-    return not unexplained and same_length
+    return ok
 
 
 def main():

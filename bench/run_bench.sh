@@ -6,8 +6,8 @@
 # the checks, the 16,000,000-line memory, the tiny file, the many files, the
 # crowded output folder, the in-process phases, the window's timings
 # (offscreen, also with 74 % of the lines rewritten), velkaro-cli beside a
-# floor program in plain C++ (instructions a line where valgrind is
-# installed) and a sentence model's cost, and every target as met or
+# floor program in plain C++ (its instructions a line, counted by valgrind)
+# and a sentence model's cost, and every target as met or
 # MISSED. See bench/README.md.
 #
 #   bench/run_bench.sh            # 100,000, 1,000,000 and 4,000,000 lines
@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${BUILD_DIR:-build-bench}
-EXTRA_PACKAGES="mawk python3 time parallel" BUILD_DIR=$build_dir \
+EXTRA_PACKAGES="mawk python3 time parallel valgrind" BUILD_DIR=$build_dir \
   CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DVELKARO_BUILD_BENCH=ON" ./build.sh build >/dev/null
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
