@@ -135,6 +135,8 @@ private Q_SLOTS:
     void outputsThatAreInputs();
     void jobsAreBounded();
     void threadsThatCannotStart();
+    void syncsBehindTheWriting_data();
+    void syncsBehindTheWriting();
     void namesCannotForgeLines();
     void learnToStandardOutput();
     void standardInputByItsName();
@@ -563,6 +565,42 @@ void TestReliability::threadsThatCannotStart()
     for (const QString &name : names)
         QCOMPARE(TempFolder::read(path(u"out/"_s + name)), QByteArray("j 1 0 1 Utrecht 1\n"));
     QCOMPARE(run.out.count("Number of CTM-words (total)"), 4);
+}
+
+void TestReliability::syncsBehindTheWriting_data()
+{
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<bool>("saved");
+    // The save's own last sync is an fsync, which the shim lets through:
+    // only the syncs behind the writing fail.
+    QTest::addRow("the disk fails to write back: the old file stays")
+        << u"VELKARO_FAIL_FDATASYNC=1"_s << false;
+    QTest::addRow("no thread to sync on: the save's own sync does it all")
+        << u"VELKARO_FAIL_THREADS_AFTER=0"_s << true;
+}
+
+void TestReliability::syncsBehindTheWriting()
+{
+    QFETCH(QString, faults);
+    QFETCH(bool, saved);
+    // Large enough to be synced in stretches while it is written.
+    const QByteArray input = ctmOf(10 * 1024 * 1024 / 64, 64);
+    write(u"t.ctm"_s, input);
+    const QString out = write(u"out/out.ctm"_s, "old\n");
+    Call call;
+    call.arguments = QStringList{u"-w"_s, u"w.txt"_s, u"--plain"_s, u"-o"_s, out, u"t.ctm"_s};
+    call.environment = QStringList{faults};
+    const Run run = cli(path(), call);
+    if (saved) {
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(TempFolder::read(out), QByteArray(input).replace("utrecht", "Utrecht"));
+    } else {
+        QCOMPARE(run.err, QByteArray("velkaro-cli: Stream write error.\n"));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(TempFolder::read(out), QByteArray("old\n"));
+    }
+    QCOMPARE(entriesOf(path(u"out"_s)), QStringList{u"out.ctm"_s});
 }
 
 void TestReliability::namesCannotForgeLines()

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "BackgroundSync.h"
 #include "FileAttributes.h"
 #include "FileNames.h"
 #include "InPlaceWrite.h"
@@ -19,10 +20,9 @@ namespace {
 
 std::atomic<bool> syncToDisk = true;
 
-// A durable save asks the disk to start on what it has written every so
-// often, so that the wait at the end covers only the last stretch: the
-// writing out overlaps the work that makes the rest. On a 40 MB output the
-// final sync went from 28 to 22 ms, 4 % of the run's wall time.
+// A durable save has what it wrote synced every so often, behind the
+// writing (see BackgroundSync), so that the wait at the end covers only the
+// last stretch: the writing out overlaps the work that makes the rest.
 constexpr qint64 writeBehindStep = qint64(4) << 20;
 
 } // namespace
@@ -101,6 +101,8 @@ AtomicFile::AtomicFile(const QString &fileName, WriteFailure writeFailure)
 
 AtomicFile::~AtomicFile()
 {
+    // Its sync uses the descriptor.
+    m_sync.reset();
     if (m_fd >= 0)
         ::close(m_fd);
     if (!m_temporary.isEmpty())
@@ -165,8 +167,12 @@ void AtomicFile::startWritingOut()
     // caller's, and without the sync nothing need reach the disk early.
 #ifdef Q_OS_LINUX
     if (m_mode == Mode::Replace && syncToDisk.load(std::memory_order_relaxed)) {
-        // Not waiting: a failure here shows again in the sync at the commit.
-        ::sync_file_range(m_fd, m_writingOutFrom, m_written - m_writingOutFrom, SYNC_FILE_RANGE_WRITE);
+        if (!m_sync)
+            m_sync = std::make_unique<BackgroundSync>(m_fd);
+        // Without a thread, the disk is at least asked to start; not
+        // waiting, a failure there shows again in the sync at the commit.
+        if (!m_sync->request())
+            ::sync_file_range(m_fd, m_writingOutFrom, m_written - m_writingOutFrom, SYNC_FILE_RANGE_WRITE);
     }
 #endif
     m_writingOutFrom = m_written;
@@ -198,6 +204,14 @@ void AtomicFile::commit()
 {
     if (m_mode != Mode::Replace)
         return; // every byte went out with its write
+    if (m_sync) {
+        // A failed write-back is reported to one sync only: if it was the
+        // background's, the sync below would not see it.
+        const int error = m_sync->finish();
+        m_sync.reset();
+        if (error)
+            failWrite(error);
+    }
 
     struct stat now;
     const bool replacing = ::fstatat(m_folder, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode);

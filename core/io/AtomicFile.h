@@ -4,6 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
+class BackgroundSync;
+
 // The one way Velkaro writes a file. What a save guarantees:
 //
 // - The new content goes into a hidden temporary beside the file
@@ -80,7 +84,7 @@ private:
     void createTemporary(bool targetExists);
     bool keepAttributes();
     void writeInPlace();
-    // Starts the disk on what was written since it was last asked to.
+    // Has what was written so far synced behind the writing.
     void startWritingOut();
 
     QString m_fileName;
@@ -94,4 +98,5 @@ private:
     QByteArray m_temporary; // the temporary's name while it exists
     qint64 m_written = 0;
     qint64 m_writingOutFrom = 0; // the first byte the disk was not yet asked to write
+    std::unique_ptr<BackgroundSync> m_sync; // a durable save's syncs behind the writing
 };

@@ -4,7 +4,10 @@
 //   VELKARO_FAIL_PWRITE_FROM=N   the Nth pwrite and every later one: ENOSPC
 //   VELKARO_FAIL_PWRITE_AT=N     the Nth pwrite only: ENOSPC
 //   VELKARO_FAIL_FCHOWN=1        every fchown: EPERM
-//   VELKARO_FAIL_THREADS_AFTER=N pthread_create after N threads: EAGAIN
+//   VELKARO_FAIL_THREADS_AFTER=N pthread_create after N threads (0: every
+//                                one): EAGAIN
+//   VELKARO_FAIL_FDATASYNC=1     every fdatasync: EIO, as a disk that
+//                                fails to write back what it was given
 // Calls are counted from 1, over the whole process.
 
 #include <atomic>
@@ -70,10 +73,19 @@ int fchown(int fd, uid_t owner, gid_t group)
     return real(fd, owner, group);
 }
 
+int fdatasync(int fd)
+{
+    if (setting("VELKARO_FAIL_FDATASYNC")) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto real = next<int (*)(int)>("fdatasync");
+    return real(fd);
+}
+
 int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*start)(void *), void *argument)
 {
-    const long after = setting("VELKARO_FAIL_THREADS_AFTER");
-    if (after > 0 && ++threads > after)
+    if (std::getenv("VELKARO_FAIL_THREADS_AFTER") && ++threads > setting("VELKARO_FAIL_THREADS_AFTER"))
         return EAGAIN;
     static const auto real =
         next<int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *)>("pthread_create");
