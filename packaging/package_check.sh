@@ -52,6 +52,23 @@ check "completion of the subcommand" grep -qx learn <(complete_words velkaro-cli
 check "completion of learn's options" test "$(complete_words velkaro-cli learn --js)" = --json
 check "learn's options only after learn" test -z "$(complete_words velkaro-cli learn --skip)"
 
+# Every option the help lists is in the manual page and offered after "--"
+# (Qt's own --help-all aside), so that a new option cannot go undocumented.
+help_options() { # the command and its arguments, before --help
+  "$@" --help | grep -oE '^  (-[a-zA-Z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+' | grep -vx -- --help-all
+}
+manual=$(zcat /usr/share/man/man1/velkaro-cli.1.gz)
+undocumented() { # the command and its arguments; prints what is missing
+  local offered option
+  offered=$(complete_words "$@" --)
+  for option in $(help_options "$@"); do
+    grep -qF -- "${option//-/\\-}" <<<"$manual" || echo "$option not in the manual page"
+    grep -qx -- "$option" <<<"$offered" || echo "$option not completed"
+  done
+}
+check "velkaro-cli's options documented and completed" test -z "$(undocumented velkaro-cli | tee /dev/stderr)"
+check "learn's options documented and completed" test -z "$(undocumented velkaro-cli learn | tee /dev/stderr)"
+
 # Errors fail the check; warnings and the rest are shown.
 check "lintian finds no error" lintian --fail-on error --display-info "$deb"
 
