@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -243,6 +244,15 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         if (!outputs.problem.isEmpty())
             return refuse(outputs.problem);
         plan.outputs = std::move(outputs.outputs);
+        // A mistyped folder is told once, before any transcript is read,
+        // not once a transcript after each was processed.
+        if (folder && plan.writes()) {
+            const QFileInfo where(plan.outputName);
+            if (!where.exists())
+                return refuse(QStringLiteral("the folder given to --output-dir, \"%1\", does not exist").arg(plan.outputName));
+            if (!where.isDir())
+                return refuse(QStringLiteral("the folder given to --output-dir, \"%1\", is not a folder").arg(plan.outputName));
+        }
     }
 
     plan.syncToDisk = !parser.isSet(noSyncOption);

@@ -239,6 +239,12 @@ void TestCli::outputPlanRefusals_data()
     QTest::addRow("empty --output-dir") << QStringList{u"-w"_s, u"%1/Hoofdletters.txt"_s, u"--output-dir"_s, u""_s,
                                                        u"%1/t.ctm"_s}
                                         << QStringList{u"--output-dir"_s};
+    QTest::addRow("--output-dir that does not exist")
+        << QStringList{u"-w"_s, u"%1/Hoofdletters.txt"_s, u"--output-dir"_s, u"%1/missing"_s, u"%1/t.ctm"_s}
+        << QStringList{u"\"%1/missing\", does not exist"_s};
+    QTest::addRow("--output-dir that is a file")
+        << QStringList{u"-w"_s, u"%1/Hoofdletters.txt"_s, u"--output-dir"_s, u"%1/t.ctm"_s, u"%1/d1/x.ctm"_s}
+        << QStringList{u"\"%1/t.ctm\", is not a folder"_s};
     QTest::addRow("output is the word list")
         << QStringList{u"-w"_s, u"%1/Hoofdletters.txt"_s, u"-o"_s, u"%1/Hoofdletters.txt"_s, u"%1/t.ctm"_s}
         << QStringList{u"%1/Hoofdletters.txt"_s};
