@@ -248,10 +248,11 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         // not once a transcript after each was processed.
         if (folder && plan.writes()) {
             const QFileInfo where(plan.outputName);
+            const QString given = QStringLiteral("the folder given to --output-dir, \"%1\",").arg(plan.outputName);
             if (!where.exists())
-                return refuse(QStringLiteral("the folder given to --output-dir, \"%1\", does not exist").arg(plan.outputName));
+                return refuse(given + QStringLiteral(" does not exist"));
             if (!where.isDir())
-                return refuse(QStringLiteral("the folder given to --output-dir, \"%1\", is not a folder").arg(plan.outputName));
+                return refuse(given + QStringLiteral(" is not a folder"));
         }
     }
 
