@@ -108,7 +108,7 @@ std::optional<Plan> makePlan(const QStringList &arguments, int *exitCode)
         QStringLiteral("Where to save the processed transcript (- for standard output)."), QStringLiteral("OUTFILE"));
     const QCommandLineOption outputDirOption(
         QStringLiteral("output-dir"),
-        QStringLiteral("Save each processed transcript in DIR under its own file name."), QStringLiteral("DIR"));
+        QStringLiteral("Save each processed transcript in DIR (which must exist) under its own file name."), QStringLiteral("DIR"));
     const QCommandLineOption plainOption(
         QStringLiteral("plain"),
         QStringLiteral("Write no byte-order mark and end lines with LF instead of CR LF."));
