@@ -66,8 +66,14 @@ undocumented() { # the command and its arguments; prints what is missing
     grep -qx -- "$option" <<<"$offered" || echo "$option not completed"
   done
 }
-check "velkaro-cli's options documented and completed" test -z "$(undocumented velkaro-cli | tee /dev/stderr)"
-check "learn's options documented and completed" test -z "$(undocumented velkaro-cli learn | tee /dev/stderr)"
+# (Shown through this shell's own standard error: `tee /dev/stderr` would
+# open a log that it goes to afresh, and cut it.)
+missing=$(undocumented velkaro-cli)
+[ -z "$missing" ] || echo "$missing" >&2
+check "velkaro-cli's options documented and completed" test -z "$missing"
+missing=$(undocumented velkaro-cli learn)
+[ -z "$missing" ] || echo "$missing" >&2
+check "learn's options documented and completed" test -z "$missing"
 
 # Errors fail the check; warnings and the rest are shown.
 check "lintian finds no error" lintian --fail-on error --display-info "$deb"
