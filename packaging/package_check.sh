@@ -66,14 +66,16 @@ undocumented() { # the command and its arguments; prints what is missing
     grep -qx -- "$option" <<<"$offered" || echo "$option not completed"
   done
 }
-# (Shown through this shell's own standard error: `tee /dev/stderr` would
-# open a log that it goes to afresh, and cut it.)
-missing=$(undocumented velkaro-cli)
-[ -z "$missing" ] || echo "$missing" >&2
-check "velkaro-cli's options documented and completed" test -z "$missing"
-missing=$(undocumented velkaro-cli learn)
-[ -z "$missing" ] || echo "$missing" >&2
-check "learn's options documented and completed" test -z "$missing"
+documented() { # the command and its arguments; true when nothing is missing
+  local missing
+  missing=$(undocumented "$@")
+  # Shown through this shell's own standard error: `tee /dev/stderr` would
+  # open a log that it goes to afresh, and cut it.
+  [ -z "$missing" ] || echo "$missing" >&2
+  test -z "$missing"
+}
+check "velkaro-cli's options documented and completed" documented velkaro-cli
+check "learn's options documented and completed" documented velkaro-cli learn
 
 # Errors fail the check; warnings and the rest are shown.
 check "lintian finds no error" lintian --fail-on error --display-info "$deb"
