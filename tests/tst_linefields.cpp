@@ -31,6 +31,7 @@ private Q_SLOTS:
     void byteFastPathsAgreeWithSplit();
     void byteFastPathsAgreeOnRandomLines();
     void markAtStartAsQtDecodesIt();
+    void manyFieldsHandedOver();
     void lastBytesAsMemcpyGivesThem();
     void spliceWritesWhatRebuildWrites_data();
     void spliceWritesWhatRebuildWrites();
@@ -268,6 +269,26 @@ void TestLineFields::byteFastPathsAgreeOnRandomLines()
             return;
         }
     }
+}
+
+void TestLineFields::manyFieldsHandedOver()
+{
+    // Lines of more fields than a split keeps in place, the fields of one
+    // handed over those of another, as opening a transcript after another
+    // hands over its line reader: the new line's fields, and nothing of
+    // the old left behind (the sanitizer build checks for leaks).
+    LineFields first;
+    first.split(u"a b c d e f g h i j k l m n"_s);
+    LineFields second;
+    second.split(u"1 2 3 4 5 6 7 8 9 10 11 12 13 14 \"15 16\""_s);
+    first = std::move(second);
+    QCOMPARE(first.count(), 15);
+    QCOMPARE(first.at(14), u"15 16");
+    LineFields third;
+    third.split(u"x y"_s);
+    first = std::move(third);
+    QCOMPARE(first.count(), 2);
+    QCOMPARE(first.at(1), u"y");
 }
 
 void TestLineFields::lastBytesAsMemcpyGivesThem()

@@ -32,6 +32,23 @@ inline QString trimBlanks(const QString &s) { return trimBlanks(QStringView(s)).
 class LineFields
 {
 public:
+    LineFields() = default;
+    LineFields(const LineFields &) = default;
+    LineFields(LineFields &&) = default;
+    LineFields &operator=(const LineFields &) = default;
+    // Qt 6.4's QVarLengthArray, moved onto one that holds its elements on
+    // the heap (after a line of more fields than it keeps in place), loses
+    // that buffer without freeing it. Put back in place first, it has no
+    // buffer to lose.
+    LineFields &operator=(LineFields &&other) noexcept
+    {
+        m_fields.clear();
+        m_fields.squeeze();
+        m_fields = std::move(other.m_fields);
+        m_unquoted = std::move(other.m_unquoted);
+        return *this;
+    }
+
     void split(QStringView line);
 
     qsizetype count() const { return m_fields.size(); }
