@@ -4,10 +4,9 @@
 // Seeded random transcripts and lists, read a few bytes at a time, so that
 // lines, CR LF pairs and names fall across the pieces.
 
-#include "CtmStream.h"
-#include "NameList.h"
 #include "SentenceStarts.h"
 #include "Session.h"
+#include "StreamOrHeld.h"
 #include "TestFixture.h"
 
 #include <QRandomGenerator>
@@ -16,56 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Result
-{
-    QByteArray bytes;
-    QList<qsizetype> rows;
-    QString failure;
-    QStringList unique; // deWoordenU afterwards
-    qsizetype words = 0;
-};
-
-// Through the session's verbs, the transcript held whole (read `pieceSize`
-// bytes at a time, as the stream is). `starts`, when given, also writes capitals at sentence starts; the count
-// of those follows the five rows.
-Result whole(Session &session, const QString &in, const QString &out, qsizetype pieceSize,
-             const SentenceStarts *starts, TextFile::Format format)
-{
-    Result r;
-    r.failure = errorOf([&] {
-        session.openTranscript(CtmTranscript::read(in, CtmTranscript::Rules::Velkaro, pieceSize));
-        const qsizetype rows01[2] = {session.deWoordenCount(), session.deWoordenU().count()};
-        const qsizetype kept = session.selectUniqueWords().size();
-        const Changes done = session.replaceWords(starts);
-        if (done.failure)
-            std::rethrow_exception(done.failure);
-        session.saveTranscript(out, format);
-        r.rows = {rows01[0], rows01[1], session.deHoofd().count(), kept, done.byTheList(), done.sentenceStarts()};
-    });
-    r.bytes = TempFolder::read(out);
-    r.unique = session.deWoordenU().entries();
-    r.words = session.deWoordenCount();
-    return r;
-}
-
-Result streamed(Session &session, const QString &in, const QString &out, qsizetype readSize,
-                const SentenceStarts *starts, TextFile::Format format)
-{
-    Result r;
-    const NameList names(session.deHoofd());
-    CtmStream stream(session.deHoofd(), names, starts);
-    stream.setReadSize(readSize);
-    const CtmStream::Outcome outcome = stream.run(in, out, format);
-    qsizetype rows[5] = {};
-    r.failure = errorOf([&] { session.takeIn(outcome, rows); });
-    if (r.failure.isEmpty())
-        r.rows = {rows[0], rows[1], rows[2], rows[3], rows[4], outcome.sentenceStarts};
-    r.bytes = TempFolder::read(out);
-    r.unique = session.deWoordenU().entries();
-    r.words = session.deWoordenCount();
-    return r;
-}
 
 class Generator
 {
@@ -187,8 +136,8 @@ void TestCtmStream::sameAsWhole()
             // Lines that already end as the output ends them go out as
             // they stand: written with LF, now and then with CR LF.
             const TextFile::Format format{false, seed % 3 == 0};
-            const Result expected = whole(held, in, dir.path(u"whole.ctm"_s), heldPieceSize, rule, format);
-            const Result got = streamed(stream, in, dir.path(u"pass.ctm"_s), pieceSize, rule, format);
+            const TranscriptRun expected = runHeld(held, in, dir.path(u"whole.ctm"_s), heldPieceSize, rule, format);
+            const TranscriptRun got = runStreamed(stream, in, dir.path(u"pass.ctm"_s), pieceSize, rule, format);
             const QByteArray where = "seed " + QByteArray::number(seed) + ", transcript " + QByteArray::number(t);
             QVERIFY2(got.failure == expected.failure, where + ": " + got.failure.toUtf8() + " / " + expected.failure.toUtf8());
             QVERIFY2(got.rows == expected.rows, where.constData());
