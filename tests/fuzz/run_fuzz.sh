@@ -39,8 +39,8 @@ done
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DVELKARO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_textfile fuzz_linefields fuzz_transcript fuzz_streamed fuzz_texttranscript fuzz_settings
-           fuzz_sentencemodel fuzz_sentencelearner fuzz_capitalslearner)
+  targets=(fuzz_textfile fuzz_linefields fuzz_transcript fuzz_streamed fuzz_texttranscript fuzz_review
+           fuzz_settings fuzz_sentencemodel fuzz_sentencelearner fuzz_capitalslearner)
 fi
 nice cmake --build "$build_dir" -j 2 --target "${targets[@]}"
 
