@@ -88,7 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(text->lineBreak(i) == QByteArrayView(breaks[size_t(i)]));
     }
     const QByteArray processed = text->bytes();
-    FUZZ_CHECK(processed.startsWith("\xEF\xBB\xBF") == bytes.startsWith("\xEF\xBB\xBF"));
+    const QByteArrayView mark = "\xEF\xBB\xBF";
+    FUZZ_CHECK(text->hasByteOrderMark() == bytes.startsWith(mark));
+    // Those bytes open the result without a mark only where the list's
+    // spelling of the first word starts with U+FEFF (an entry from word
+    // files joined end to end), which a reader then takes for a mark.
+    if (!bytes.startsWith(mark) && processed.startsWith(mark))
+        FUZZ_CHECK(reported.count(0) && text->line(0).startsWith(mark));
 
     // What was written reads again; with plain words, a second pass over it
     // finds the list's spellings in place.
