@@ -277,15 +277,18 @@ void TestLineFields::manyFieldsHandedOver()
     // handed over those of another, as opening a transcript after another
     // hands over its line reader: the new line's fields, and nothing of
     // the old left behind (the sanitizer build checks for leaks).
+    // (The fields are views into the lines, which stay.)
+    const QString lines[] = {u"a b c d e f g h i j k l m n"_s, u"1 2 3 4 5 6 7 8 9 10 11 12 13 14 \"15 16\""_s,
+                             u"x y"_s};
     LineFields first;
-    first.split(u"a b c d e f g h i j k l m n"_s);
+    first.split(lines[0]);
     LineFields second;
-    second.split(u"1 2 3 4 5 6 7 8 9 10 11 12 13 14 \"15 16\""_s);
+    second.split(lines[1]);
     first = std::move(second);
     QCOMPARE(first.count(), 15);
     QCOMPARE(first.at(14), u"15 16");
     LineFields third;
-    third.split(u"x y"_s);
+    third.split(lines[2]);
     first = std::move(third);
     QCOMPARE(first.count(), 2);
     QCOMPARE(first.at(1), u"y");
