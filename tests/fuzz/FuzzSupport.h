@@ -52,4 +52,19 @@ inline QString writeScratch(const QString &name, const QByteArray &bytes)
     return path;
 }
 
+// An input of two files, "\xFF\xFF\xFF" between them; without that divider
+// the whole input is the second file and the first is `fallback`.
+struct TwoFiles
+{
+    QByteArray first;
+    QByteArray second;
+};
+inline TwoFiles splitInTwo(const QByteArray &input, const QByteArray &fallback)
+{
+    const qsizetype divider = input.indexOf("\xFF\xFF\xFF");
+    if (divider < 0)
+        return {fallback, input};
+    return {input.left(divider), input.mid(divider + 3)};
+}
+
 } // namespace FuzzSupport

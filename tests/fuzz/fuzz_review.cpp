@@ -63,9 +63,7 @@ struct Window
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const qsizetype divider = input.indexOf("\xFF\xFF\xFF");
-    const QByteArray words = divider < 0 ? QByteArray("Utrecht\r\nSo\r\nnew york\r\nDen Haag\r\n") : input.left(divider);
-    const QByteArray transcript = divider < 0 ? input : input.mid(divider + 3);
+    const auto [words, transcript] = FuzzSupport::splitInTwo(input, "Utrecht\r\nSo\r\nnew york\r\nDen Haag\r\n");
     const QString wordFile = FuzzSupport::writeScratch(QStringLiteral("words.txt"), words);
     const QString ctmFile = FuzzSupport::writeScratch(QStringLiteral("input.ctm"), transcript);
 

@@ -37,10 +37,8 @@ bool isAlignment(const std::vector<int> &a, const std::vector<int> &b, const std
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const qsizetype divider = input.indexOf("\xFF\xFF\xFF");
-    const QByteArray corrected =
-        divider < 0 ? QByteArray("Good morning. So, we start.\nThank you! And now?\n") : input.left(divider);
-    const QByteArray ctm = divider < 0 ? input : input.mid(divider + 3);
+    const auto [corrected, ctm] =
+        FuzzSupport::splitInTwo(input, "Good morning. So, we start.\nThank you! And now?\n");
     const QString correctedFile = FuzzSupport::writeScratch(QStringLiteral("call.txt"), corrected);
     const QString ctmFile = FuzzSupport::writeScratch(QStringLiteral("call.ctm"), ctm);
 

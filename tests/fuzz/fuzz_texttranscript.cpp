@@ -45,9 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                  TextTranscript::Kind::WebVtt};
     const TextTranscript::Kind kind = kinds[data[0] % 3];
     const QByteArray input(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
-    const qsizetype divider = input.indexOf("\xFF\xFF\xFF");
-    const QByteArray words = divider < 0 ? QByteArray("Utrecht\nNew York\nAnna\nDe Vries\n") : input.left(divider);
-    const QByteArray bytes = divider < 0 ? input : input.mid(divider + 3);
+    const auto [words, bytes] = FuzzSupport::splitInTwo(input, "Utrecht\nNew York\nAnna\nDe Vries\n");
     const QString wordFile = FuzzSupport::writeScratch(QStringLiteral("words.txt"), words);
     const QString textFile = FuzzSupport::writeScratch(QStringLiteral("input.txt"), bytes);
 

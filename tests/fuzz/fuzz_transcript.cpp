@@ -48,9 +48,7 @@ QString lastFailure(const RecordingDisplay &display)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const qsizetype divider = input.indexOf("\xFF\xFF\xFF");
-    const QByteArray words = divider < 0 ? QByteArray("Utrecht\r\namsterdam\r\nDen Haag\r\n") : input.left(divider);
-    const QByteArray transcript = divider < 0 ? input : input.mid(divider + 3);
+    const auto [words, transcript] = FuzzSupport::splitInTwo(input, "Utrecht\r\namsterdam\r\nDen Haag\r\n");
     const QString wordFile = FuzzSupport::writeScratch(QStringLiteral("words.txt"), words);
     const QString ctmFile = FuzzSupport::writeScratch(QStringLiteral("input.ctm"), transcript);
     const QString savedFile = FuzzSupport::scratchFolder() + QStringLiteral("/saved.ctm");
