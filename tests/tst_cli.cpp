@@ -388,8 +388,8 @@ void TestCli::endlessInputs()
 {
     QFETCH(QString, command);
     QFETCH(QByteArray, message);
-    if (underAddressSanitizer())
-        QSKIP("AddressSanitizer does not run under a memory limit");
+    if (underSanitizer())
+        QSKIP("the sanitizers do not run under a memory limit");
     // Within a gigabyte of address space, reading what it must hold whole
     // runs out of memory long before the 2 GiB limit; it says so instead of
     // aborting.

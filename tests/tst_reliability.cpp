@@ -379,8 +379,8 @@ void TestReliability::outOfMemory()
     QFETCH(QString, command);
     QFETCH(QString, file);
     QFETCH(QByteArray, message);
-    if (underAddressSanitizer())
-        QSKIP("AddressSanitizer does not run under a memory limit");
+    if (underSanitizer())
+        QSKIP("the sanitizers do not run under a memory limit");
     const QByteArray old = "the old output\n";
     write(u"out.srt"_s, old);
     QByteArray big;
@@ -526,8 +526,8 @@ void TestReliability::jobsAreBounded()
 {
     // A thread for each of a thousand jobs would not fit in 2 GB of
     // address space; three transcripts need no more than three.
-    if (underAddressSanitizer())
-        QSKIP("AddressSanitizer does not run under a memory limit");
+    if (underSanitizer())
+        QSKIP("the sanitizers do not run under a memory limit");
     QStringList names;
     for (int i = 0; i < 3; ++i) {
         names.append(u"t%1.ctm"_s.arg(i));

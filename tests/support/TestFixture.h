@@ -71,14 +71,14 @@ struct Run
     QByteArray err;
 };
 
-// Whether the tests run under AddressSanitizer, which cannot run under a
-// memory limit.
-inline bool underAddressSanitizer()
+// Whether the tests run under AddressSanitizer or ThreadSanitizer, neither
+// of which can start under a memory limit.
+inline bool underSanitizer()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return true;
 #endif
 #endif
